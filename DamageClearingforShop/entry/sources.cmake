@@ -1,0 +1,5 @@
+list(APPEND DMGCLR_CORE_SOURCES
+    entry/ModuleContext.h entry/ModuleContext.cpp
+)
+list(APPEND DMGCLR_GUI_SOURCES
+)

@@ -1,0 +1,80 @@
+#pragma once
+
+// The stand-in for the list view in report (details) view: items with a text (column 0) and
+// sub-items (columns 1 and on), column headers with a width in twips (0 hides the column)
+// and an alignment, one selected item, per-cell tooltips and a sort by a clicked column.
+// Items and column headers are addressed from 1, as on the platform; sub-item j of an item
+// is column j. A model without widgets: ListViewView (gui) shows it.
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace dmgclr {
+
+class ListView : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum ColumnAlignment { AlignLeft = 0, AlignRight = 1, AlignCenter = 2 };
+
+    explicit ListView(QObject *parent = nullptr);
+    ~ListView() override;
+
+    // Column headers, 1-based. Positions out of range raise ModuleError 35600
+    // ("Index out of bounds"); the first column only takes AlignLeft (ModuleError 380).
+    int columnHeaderCount() const;
+    void addColumnHeader(const QString &text, int widthTwips, int alignment = AlignLeft);
+    QString columnHeaderText(int position) const;
+    int columnWidth(int position) const;
+    void setColumnWidth(int position, int widthTwips);
+    int columnAlignment(int position) const;
+    void setColumnAlignment(int position, int alignment);
+
+    // Items, 1-based.
+    int itemCount() const;
+    int addItem(const QString &text);                 // answers the new item's position
+    void appendItem(QStringList cellsFromColumn0);    // fast path for filling
+    QString itemText(int item) const;
+    void setItemText(int item, const QString &text);
+    QString subItem(int item, int column) const;       // column >= 1; missing sub-items read empty
+    void setSubItem(int item, int column, const QString &text);
+    void removeItem(int item);
+    void clear();                                      // removes every item, keeps the headers
+
+    // Selection: the selected item's position, 0 when none.
+    int selectedIndex() const;
+    void setSelectedIndex(int item);
+
+    // Tooltips per cell (column 0 is the item text).
+    QString toolTip(int item, int column) const;
+    void setToolTip(int item, int column, const QString &text);
+
+    // Sorting: by the text of column sortKey(), ascending, whenever sorted() is on.
+    int sortKey() const;
+    void setSortKey(int column);
+    bool sorted() const;
+    void setSorted(bool sorted);
+
+    bool enabled() const;
+    void setEnabled(bool enabled);
+    void setFocus();
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+signals:
+    void selectedIndexChanged();
+    void columnLayoutChanged();
+    void focusRequested();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace dmgclr

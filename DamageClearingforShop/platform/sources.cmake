@@ -1,0 +1,9 @@
+list(APPEND DMGCLR_CORE_SOURCES
+    platform/ModuleError.h platform/ModuleError.cpp
+    platform/ComponentRegistry.h
+    platform/Convert.h
+    platform/FlexGrid.h
+    platform/ListView.h
+)
+list(APPEND DMGCLR_GUI_SOURCES
+)

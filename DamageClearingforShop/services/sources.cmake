@@ -1,0 +1,3 @@
+list(APPEND DMGCLR_CORE_SOURCES
+    services/Database.h
+)
