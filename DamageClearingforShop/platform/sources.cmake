@@ -1,6 +1,6 @@
 list(APPEND DMGCLR_CORE_SOURCES
     platform/ModuleError.h platform/ModuleError.cpp
-    platform/ComponentRegistry.h
+    platform/ComponentRegistry.h platform/ComponentRegistry.cpp
     platform/Convert.h
     platform/FlexGrid.h
     platform/ListView.h

@@ -1,3 +1,12 @@
 list(APPEND DMGCLR_CORE_SOURCES
     services/Database.h
 )
+list(APPEND DMGCLR_CORE_SOURCES
+    services/clsCoreDb.h services/clsCoreDb.cpp
+    services/clsCoreGen.h services/clsCoreGen.cpp
+    services/clsThemeKit.h services/clsThemeKit.cpp
+    services/clsAuditKit.h services/clsAuditKit.cpp
+    services/clsGridKit.h services/clsGridKit.cpp
+    services/clsFaultKit.h services/clsFaultKit.cpp
+    services/ReportError.h services/ReportError.cpp
+)
