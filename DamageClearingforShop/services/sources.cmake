@@ -10,3 +10,6 @@ list(APPEND DMGCLR_CORE_SOURCES
     services/clsFaultKit.h services/clsFaultKit.cpp
     services/ReportError.h services/ReportError.cpp
 )
+list(APPEND DMGCLR_CORE_SOURCES
+    services/Schema.h services/Schema.cpp
+)

@@ -1,0 +1,219 @@
+#include "services/Schema.h"
+
+#include "platform/ModuleError.h"
+
+#include <QFile>
+#include <QVariant>
+
+#include <array>
+
+// The embedded schema scripts live in the static library's resources, which must be
+// registered before the first use.
+static void registerSchemaResources()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(db);
+        return true;
+    }();
+    (void)registered;
+}
+
+namespace dmgclr {
+
+namespace {
+
+const QString kSource = QStringLiteral("Schema");
+
+// The steps, oldest first; step n brings the database to version n.
+constexpr std::array<const char *, 1> kSteps = {
+    ":/db/schema/0001_initial.sql",
+};
+
+QString loadStep(int version)
+{
+    registerSchemaResources();
+    const QString path = QString::fromLatin1(kSteps[static_cast<std::size_t>(version - 1)]);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw ModuleError(ErrorNumber::FileNotFound, kSource,
+                          QStringLiteral("The schema step %1 (%2) cannot be read.").arg(version).arg(path));
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
+
+} // namespace
+
+int currentSchemaVersion()
+{
+    return static_cast<int>(kSteps.size());
+}
+
+QStringList splitSqlStatements(const QString &script)
+{
+    QStringList statements;
+    QString current;
+    // The statement's leading words tell a trigger apart; inside a trigger only "; END ;"
+    // ends the statement.
+    QStringList leadingWords;
+    QString last;       // last token (upper case) of the current statement
+    QString beforeLast; // the token before it
+    bool trigger = false;
+
+    auto noteToken = [&](const QString &token) {
+        beforeLast = last;
+        last = token.toUpper();
+        if (leadingWords.size() < 3) {
+            leadingWords << last;
+            trigger = leadingWords.value(0) == u"CREATE"
+                && (leadingWords.value(1) == u"TRIGGER"
+                    || ((leadingWords.value(1) == u"TEMP" || leadingWords.value(1) == u"TEMPORARY")
+                        && leadingWords.value(2) == u"TRIGGER"));
+        }
+    };
+    auto finish = [&] {
+        const QString text = current.trimmed();
+        if (!text.isEmpty())
+            statements << text;
+        current.clear();
+        leadingWords.clear();
+        last.clear();
+        beforeLast.clear();
+        trigger = false;
+    };
+
+    const qsizetype n = script.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = script.at(i);
+        const QChar next = i + 1 < n ? script.at(i + 1) : QChar();
+        if (c == u'-' && next == u'-') { // line comment
+            while (i < n && script.at(i) != u'\n')
+                ++i;
+            current += u' ';
+            continue;
+        }
+        if (c == u'/' && next == u'*') { // block comment
+            const qsizetype end = script.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            current += u' ';
+            continue;
+        }
+        if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') { // quoted text or name
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (script.at(j) == close) {
+                    // A doubled quote stands for itself inside the quotes.
+                    if (close != u']' && j + 1 < n && script.at(j + 1) == close) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            const qsizetype end = j < n ? j + 1 : n;
+            current += script.mid(i, end - i);
+            noteToken(script.mid(i, end - i));
+            i = end;
+            continue;
+        }
+        if (c == u';') {
+            const bool ends = !trigger || (last == u"END" && beforeLast == u";");
+            if (ends) {
+                finish();
+            } else {
+                current += c;
+                noteToken(QStringLiteral(";"));
+            }
+            ++i;
+            continue;
+        }
+        if (isWordChar(c)) {
+            qsizetype j = i;
+            while (j < n && isWordChar(script.at(j)))
+                ++j;
+            const QString word = script.mid(i, j - i);
+            current += word;
+            noteToken(word);
+            i = j;
+            continue;
+        }
+        if (!c.isSpace())
+            noteToken(QString(c));
+        current += c;
+        ++i;
+    }
+    finish();
+    return statements;
+}
+
+int databaseSchemaVersion(Connection &connection)
+{
+    auto tables = connection.open(
+        QStringLiteral("select count(*) from sqlite_master where type = 'table' and lower(name) = ?"),
+        CursorType::ForwardOnly, LockType::ReadOnly, {QStringLiteral("schemaversion")});
+    const bool present = !tables->eof() && tables->field(0).toLongLong() > 0;
+    tables->close();
+    if (!present)
+        return 0;
+
+    auto rs = connection.open(QStringLiteral("select max(version) from SchemaVersion"));
+    int version = 0;
+    if (!rs->eof() && !rs->field(0).isNull()) {
+        bool ok = false;
+        version = rs->field(0).toInt(&ok);
+        if (!ok) {
+            throw ModuleError(ErrorNumber::TypeMismatch, kSource,
+                              QStringLiteral("The schema version \"%1\" is not a whole number.")
+                                  .arg(rs->field(0).toString()));
+        }
+    }
+    rs->close();
+    return version;
+}
+
+int migrateSchema(Connection &connection)
+{
+    const int target = currentSchemaVersion();
+    TransactionGuard transaction(connection);
+
+    const int version = databaseSchemaVersion(connection);
+    if (version > target) {
+        throw ModuleError(ErrorNumber::InvalidProcedureCall, kSource,
+                          QStringLiteral("The database has schema version %1, which is newer than this "
+                                         "program knows (version %2). Use a newer program with this database.")
+                              .arg(version)
+                              .arg(target));
+    }
+    if (version == target) {
+        transaction.commit();
+        return version;
+    }
+
+    for (int step = version + 1; step <= target; ++step) {
+        const QStringList statements = splitSqlStatements(loadStep(step));
+        for (const QString &statement : statements) {
+            try {
+                connection.execute(statement);
+            } catch (const ModuleError &error) {
+                throw ModuleError(error.number(), error.source(),
+                                  QStringLiteral("Schema step %1 failed: %2\nStatement: %3")
+                                      .arg(step)
+                                      .arg(error.description(), statement.left(200)));
+            }
+        }
+    }
+
+    connection.execute(QStringLiteral("delete from SchemaVersion"));
+    connection.execute(QStringLiteral("insert into SchemaVersion (version) values (?)"), {target});
+    transaction.commit();
+    return target;
+}
+
+} // namespace dmgclr
