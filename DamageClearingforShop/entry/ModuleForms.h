@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPointer>
+
+namespace dmgclr {
+
+class FrmMaster;
+
+// The module's window instances: a window is created on first use and loaded again each
+// time it is shown after an unload. One set per thread, like the module context.
+class ModuleForms {
+public:
+    FrmMaster &frmMaster();
+    // The browse window if it is loaded, else nullptr (other windows read its grid).
+    FrmMaster *loadedFrmMaster() const { return m_frmMaster; }
+    void unloadFrmMaster();
+
+private:
+    QPointer<FrmMaster> m_frmMaster;
+};
+
+ModuleForms &moduleForms();
+
+} // namespace dmgclr
