@@ -1,7 +1,7 @@
 list(APPEND DMGCLR_CORE_SOURCES
     platform/ModuleError.h platform/ModuleError.cpp
     platform/ComponentRegistry.h platform/ComponentRegistry.cpp
-    platform/Convert.h
+    platform/Convert.h platform/Convert.cpp
     platform/FlexGrid.h
     platform/ListView.h
 )
