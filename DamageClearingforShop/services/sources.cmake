@@ -13,3 +13,9 @@ list(APPEND DMGCLR_CORE_SOURCES
 list(APPEND DMGCLR_CORE_SOURCES
     services/Schema.h services/Schema.cpp
 )
+list(APPEND DMGCLR_CORE_SOURCES
+    services/SqliteConnection.h services/SqliteConnection.cpp
+    services/SqlDialect.h services/SqlDialect.cpp
+    services/StoredProcedures.h services/StoredProcedures.cpp
+    services/UnopenedConnection.cpp
+)

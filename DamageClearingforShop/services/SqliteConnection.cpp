@@ -1,0 +1,1252 @@
+#include "services/SqliteConnection.h"
+
+#include "services/SqlDialect.h"
+#include "services/StoredProcedures.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace dmgclr {
+
+namespace {
+
+constexpr qint32 NotUpdatable = 3251;          // recordset does not support updating
+constexpr qint32 ObjectClosed = 3704;          // operation not allowed when the object is closed
+constexpr qint32 FetchBackward = -2147217884;  // rowset does not support fetching backward
+constexpr qint32 RowNotFound = -2147217864;    // row cannot be located for updating
+
+constexpr int MaxPooledPerStatement = 4;
+constexpr size_t MaxCachedStatements = 400;
+constexpr int MaxCachedTranslations = 2000;
+
+[[noreturn]] void raise(qint32 number, const QString &description)
+{
+    throw ModuleError(number, SqliteConnection::errorSource(), description);
+}
+
+[[noreturn]] void raiseNoCurrentRecord()
+{
+    raise(ErrorNumber::NoCurrentRecord,
+          u"Either BOF or EOF is True, or the current record has been deleted. Requested operation "
+          "requires a current record."_s);
+}
+
+[[noreturn]] void raiseItemNotFound(QStringView name)
+{
+    raise(ErrorNumber::ItemNotFound,
+          u"Item cannot be found in the collection corresponding to the requested name or ordinal ("_s
+              + name + u")."_s);
+}
+
+[[noreturn]] void raiseNotUpdatable()
+{
+    raise(NotUpdatable, u"Current Recordset does not support updating. This may be a limitation of the "
+                        "provider, or of the selected locktype."_s);
+}
+
+[[noreturn]] void raiseClosed()
+{
+    raise(ObjectClosed, u"Operation is not allowed when the object is closed."_s);
+}
+
+QString twoDigits(int v)
+{
+    return QString::number(v).rightJustified(2, u'0');
+}
+
+} // namespace
+
+namespace sqlitedetail {
+
+enum class Kind : quint8 { Any, Integer, Decimal, Text, Date };
+
+Kind kindOfDeclaredType(const char *declared)
+{
+    if (!declared)
+        return Kind::Any;
+    const QByteArray t = QByteArray(declared).toUpper();
+    if (t.contains("DATE") || t.contains("TIME"))
+        return Kind::Date;
+    if (t.contains("INT"))
+        return Kind::Integer;
+    if (t.contains("CHAR") || t.contains("CLOB") || t.contains("TEXT"))
+        return Kind::Text;
+    if (t.contains("REAL") || t.contains("FLOA") || t.contains("DOUB") || t.contains("DEC") || t.contains("NUM")
+        || t.contains("MONEY"))
+        return Kind::Decimal;
+    return Kind::Any;
+}
+
+// Column names of a result, looked up without regard to case and without allocating.
+class NameIndex {
+public:
+    void build(const QStringList &names)
+    {
+        size_t size = 8;
+        while (size < size_t(names.size()) * 2)
+            size *= 2;
+        m_slots.assign(size, -1);
+        m_names = names;
+        for (int i = 0; i < names.size(); ++i) {
+            size_t h = hash(names[i]) & (size - 1);
+            while (true) {
+                const int at = m_slots[h];
+                if (at < 0) {
+                    m_slots[h] = i;
+                    break;
+                }
+                if (QStringView(m_names[at]).compare(names[i], Qt::CaseInsensitive) == 0)
+                    break; // the first column of that name wins
+                h = (h + 1) & (size - 1);
+            }
+        }
+    }
+    int find(QStringView name) const
+    {
+        if (m_slots.empty())
+            return -1;
+        const size_t mask = m_slots.size() - 1;
+        size_t h = hash(name) & mask;
+        while (true) {
+            const int at = m_slots[h];
+            if (at < 0)
+                return -1;
+            if (QStringView(m_names[at]).compare(name, Qt::CaseInsensitive) == 0)
+                return at;
+            h = (h + 1) & mask;
+        }
+    }
+
+private:
+    static size_t hash(QStringView s)
+    {
+        size_t h = 1469598103934665603ull;
+        for (QChar c : s) {
+            h ^= c.toCaseFolded().unicode();
+            h *= 1099511628211ull;
+        }
+        return h;
+    }
+    std::vector<int> m_slots;
+    QStringList m_names;
+};
+
+// The columns of a prepared statement: names, how their values read, and how many leading
+// columns are internal (the row id of an editable result).
+struct Shape {
+    QStringList names;
+    std::vector<Kind> kinds;
+    NameIndex index;
+    int offset = 0;
+};
+
+struct Statement {
+    sqlite3_stmt *stmt = nullptr;
+    bool busy = false;
+    bool transient = false; // not kept in the cache: finalized when released
+};
+
+struct Entry {
+    std::vector<std::unique_ptr<Statement>> pool;
+    std::shared_ptr<const Shape> shape;
+    bool multi = false; // the text holds more than one statement
+    ~Entry()
+    {
+        for (auto &s : pool)
+            sqlite3_finalize(s->stmt);
+    }
+};
+
+// A prepared statement lent out of the cache; released statements are reset for the next use.
+class Lease {
+public:
+    Lease() = default;
+    explicit Lease(Statement *s) : m_s(s) {}
+    Lease(Lease &&o) noexcept : m_s(std::exchange(o.m_s, nullptr)) {}
+    Lease &operator=(Lease &&o) noexcept
+    {
+        if (this != &o) {
+            release();
+            m_s = std::exchange(o.m_s, nullptr);
+        }
+        return *this;
+    }
+    Lease(const Lease &) = delete;
+    Lease &operator=(const Lease &) = delete;
+    ~Lease() { release(); }
+
+    sqlite3_stmt *get() const { return m_s ? m_s->stmt : nullptr; }
+    void release()
+    {
+        if (!m_s)
+            return;
+        sqlite3_reset(m_s->stmt);
+        if (m_s->transient) {
+            sqlite3_finalize(m_s->stmt);
+            delete m_s;
+        } else {
+            m_s->busy = false;
+        }
+        m_s = nullptr;
+    }
+
+private:
+    Statement *m_s = nullptr;
+};
+
+class Core {
+public:
+    sqlite3 *db = nullptr;
+    QString path;
+    int level = 0;
+    bool abandoned = false; // the engine rolled the open transaction back after an error
+    int timeoutSeconds = 30;
+
+    ~Core()
+    {
+        translations.clear();
+        entries.clear(); // finalizes every cached statement
+        if (db)
+            sqlite3_close_v2(db);
+    }
+
+    [[noreturn]] void fail(int rc, const QString &routine, const QString &message = {})
+    {
+        QString text = message.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db)) : message;
+        if (level > 0 && sqlite3_get_autocommit(db)) {
+            // The engine gave the transaction up (a full disk, an I/O error): nothing of it is
+            // left, and the caller's commit must not pretend otherwise.
+            level = 0;
+            abandoned = true;
+        }
+        const qint32 number = (rc & 0xff) == SQLITE_CONSTRAINT ? ErrorNumber::IntegrityViolation
+                                                               : ErrorNumber::CommandFailed;
+        raise(number, text + u" ("_s + routine + u")"_s);
+    }
+
+    void applyTimeout()
+    {
+        sqlite3_busy_timeout(db, timeoutSeconds <= 0 ? INT_MAX : (timeoutSeconds > INT_MAX / 1000 ? INT_MAX
+                                                                                                 : timeoutSeconds * 1000));
+    }
+
+    const QString &translate(const QString &sql)
+    {
+        auto it = translations.find(sql);
+        if (it != translations.end())
+            return it->second;
+        if (translations.size() > size_t(MaxCachedTranslations))
+            translations.clear();
+        return translations.emplace(sql, sqldialect::translate(sql)).first->second;
+    }
+
+    sqlite3_stmt *prepare(const QString &sql, bool persistent, bool *multi, const QString &routine)
+    {
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        const char *tail = nullptr;
+        const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()),
+                                          persistent ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            fail(rc, routine);
+        }
+        if (!stmt)
+            fail(SQLITE_ERROR, routine, u"The command text holds no statement."_s);
+        bool more = false;
+        for (const char *p = tail; p && *p; ++p) {
+            if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';') {
+                more = true;
+                break;
+            }
+        }
+        if (multi)
+            *multi = more;
+        return stmt;
+    }
+
+    Entry &entry(const QString &sql, const QString &routine, int offset = 0)
+    {
+        auto it = entries.find(sql);
+        if (it != entries.end())
+            return *it->second;
+        if (entries.size() >= MaxCachedStatements)
+            evict();
+        auto e = std::make_unique<Entry>();
+        bool multi = false;
+        sqlite3_stmt *stmt = prepare(sql, true, &multi, routine);
+        auto shape = std::make_shared<Shape>();
+        shape->offset = offset;
+        const int n = sqlite3_column_count(stmt);
+        for (int i = offset; i < n; ++i) {
+            shape->names.append(QString::fromUtf8(sqlite3_column_name(stmt, i)));
+            shape->kinds.push_back(kindOfDeclaredType(sqlite3_column_decltype(stmt, i)));
+        }
+        shape->index.build(shape->names);
+        e->shape = std::move(shape);
+        e->multi = multi;
+        if (multi) {
+            sqlite3_finalize(stmt);
+        } else {
+            auto s = std::make_unique<Statement>();
+            s->stmt = stmt;
+            e->pool.push_back(std::move(s));
+        }
+        return *entries.emplace(sql, std::move(e)).first->second;
+    }
+
+    void evict()
+    {
+        for (auto it = entries.begin(); it != entries.end();) {
+            bool busy = false;
+            for (const auto &s : it->second->pool)
+                busy = busy || s->busy;
+            if (busy)
+                ++it;
+            else
+                it = entries.erase(it);
+        }
+    }
+
+    Lease acquire(const QString &sql, Entry &e, const QString &routine)
+    {
+        if (e.multi)
+            fail(SQLITE_ERROR, routine, u"A recordset can be opened on one statement only."_s);
+        for (auto &s : e.pool) {
+            if (!s->busy) {
+                s->busy = true;
+                return Lease(s.get());
+            }
+        }
+        auto s = std::make_unique<Statement>();
+        s->stmt = prepare(sql, true, nullptr, routine);
+        s->busy = true;
+        if (e.pool.size() < size_t(MaxPooledPerStatement)) {
+            Statement *raw = s.get();
+            e.pool.push_back(std::move(s));
+            return Lease(raw);
+        }
+        s->transient = true;
+        return Lease(s.release());
+    }
+
+    void bindValue(sqlite3_stmt *stmt, int i, const QVariant &v, const QString &routine)
+    {
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(stmt, i);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int(stmt, i, v.toBool() ? 1 : 0);
+                break;
+            case QMetaType::Int:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Char:
+            case QMetaType::SChar:
+            case QMetaType::UChar:
+                rc = sqlite3_bind_int(stmt, i, v.toInt());
+                break;
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::ULong:
+                rc = sqlite3_bind_int64(stmt, i, v.toLongLong());
+                break;
+            case QMetaType::ULongLong: {
+                const qulonglong u = v.toULongLong();
+                rc = u > qulonglong(LLONG_MAX) ? sqlite3_bind_double(stmt, i, double(u))
+                                               : sqlite3_bind_int64(stmt, i, qint64(u));
+                break;
+            }
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, i, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob64(stmt, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QDateTime:
+            case QMetaType::QDate:
+            case QMetaType::QTime:
+            case QMetaType::QString:
+            default: {
+                const QByteArray t = SqliteConnection::storedText(v).toUtf8();
+                rc = sqlite3_bind_text64(stmt, i, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail(rc, routine);
+    }
+
+    void bind(sqlite3_stmt *stmt, const QVariantList &params, const QString &routine)
+    {
+        const int expected = sqlite3_bind_parameter_count(stmt);
+        if (expected != params.size()) {
+            fail(SQLITE_ERROR, routine,
+                 u"The statement takes %1 parameter(s) but %2 were given."_s.arg(expected).arg(params.size()));
+        }
+        for (int i = 0; i < expected; ++i)
+            bindValue(stmt, i + 1, params[i], routine);
+    }
+
+    int step(sqlite3_stmt *stmt, const QString &routine)
+    {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+            return rc;
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_reset(stmt);
+        fail(rc, routine, message);
+    }
+
+    int execute(const QString &sql, const QVariantList &params, const QString &routine)
+    {
+        Entry &e = entry(sql, routine);
+        if (e.multi)
+            return executeAll(sql, params, routine);
+        Lease lease = acquire(sql, e, routine);
+        sqlite3_stmt *stmt = lease.get();
+        bind(stmt, params, routine);
+        while (step(stmt, routine) == SQLITE_ROW) {
+        }
+        return sqlite3_stmt_readonly(stmt) ? 0 : sqlite3_changes(db);
+    }
+
+    // A text of several statements: each runs in turn, taking its share of the parameters.
+    int executeAll(const QString &sql, const QVariantList &params, const QString &routine)
+    {
+        const QByteArray utf8 = sql.toUtf8();
+        const char *p = utf8.constData();
+        const char *end = p + utf8.size();
+        int used = 0;
+        int changes = 0;
+        while (p < end) {
+            sqlite3_stmt *stmt = nullptr;
+            const char *tail = nullptr;
+            const int rc = sqlite3_prepare_v3(db, p, int(end - p), 0, &stmt, &tail);
+            if (rc != SQLITE_OK) {
+                sqlite3_finalize(stmt);
+                fail(rc, routine);
+            }
+            p = tail;
+            if (!stmt)
+                continue; // blanks or a lone semicolon
+            struct Finalizer {
+                sqlite3_stmt *s;
+                ~Finalizer() { sqlite3_finalize(s); }
+            } finalizer{stmt};
+            const int n = sqlite3_bind_parameter_count(stmt);
+            if (used + n > params.size()) {
+                fail(SQLITE_ERROR, routine,
+                     u"The statements take more parameters than the %1 given."_s.arg(params.size()));
+            }
+            for (int i = 0; i < n; ++i)
+                bindValue(stmt, i + 1, params[used + i], routine);
+            used += n;
+            while (step(stmt, routine) == SQLITE_ROW) {
+            }
+            if (!sqlite3_stmt_readonly(stmt))
+                changes = sqlite3_changes(db);
+        }
+        if (used != params.size()) {
+            fail(SQLITE_ERROR, routine,
+                 u"The statements take %1 parameter(s) but %2 were given."_s.arg(used).arg(params.size()));
+        }
+        return changes;
+    }
+
+    void exec(const QString &sql, const QString &routine) { execute(sql, {}, routine); }
+
+    std::unordered_map<QString, QString> translations;
+    std::unordered_map<QString, std::unique_ptr<Entry>> entries;
+};
+
+QDateTime parseStoredDate(const char *s, int n)
+{
+    auto digits = [&](int at, int count, int &out) {
+        if (at + count > n)
+            return false;
+        int v = 0;
+        for (int i = at; i < at + count; ++i) {
+            if (s[i] < '0' || s[i] > '9')
+                return false;
+            v = v * 10 + (s[i] - '0');
+        }
+        out = v;
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
+    if (!digits(0, 4, y) || n < 10 || (s[4] != '-' && s[4] != '/') || s[7] != s[4] || !digits(5, 2, mo)
+        || !digits(8, 2, d))
+        return {};
+    if (n > 10) {
+        if ((s[10] != ' ' && s[10] != 'T') || !digits(11, 2, h) || n < 16 || s[13] != ':' || !digits(14, 2, mi))
+            return {};
+        if (n > 16) {
+            if (s[16] != ':' || !digits(17, 2, sec))
+                return {};
+            if (n > 19) {
+                if (s[19] != '.')
+                    return {};
+                int frac = 0;
+                int count = 0;
+                for (int i = 20; i < n; ++i) {
+                    if (s[i] < '0' || s[i] > '9')
+                        return {};
+                    if (count < 3) {
+                        frac = frac * 10 + (s[i] - '0');
+                        ++count;
+                    }
+                }
+                while (count < 3) {
+                    frac *= 10;
+                    ++count;
+                }
+                ms = frac;
+            }
+        }
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec, ms);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
+QVariant readColumn(sqlite3_stmt *stmt, int col, Kind kind)
+{
+    switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_INTEGER: {
+        const qint64 v = sqlite3_column_int64(stmt, col);
+        if (kind == Kind::Decimal)
+            return QVariant(double(v));
+        if (v >= INT_MIN && v <= INT_MAX)
+            return QVariant(int(v));
+        return QVariant(v);
+    }
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, col));
+    case SQLITE_TEXT: {
+        const char *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
+        const int n = sqlite3_column_bytes(stmt, col);
+        if (kind == Kind::Date) {
+            const QDateTime dt = parseStoredDate(t, n);
+            if (dt.isValid())
+                return QVariant(dt);
+        }
+        return QVariant(QString::fromUtf8(t, n));
+    }
+    case SQLITE_BLOB: {
+        const void *b = sqlite3_column_blob(stmt, col);
+        return QVariant(QByteArray(static_cast<const char *>(b), sqlite3_column_bytes(stmt, col)));
+    }
+    case SQLITE_NULL:
+    default:
+        return QVariant();
+    }
+}
+
+// A forward-only, read-only result read straight from the engine as it steps.
+class StreamRecordset final : public Recordset {
+public:
+    StreamRecordset(std::shared_ptr<Core> core, Lease lease, std::shared_ptr<const Shape> shape)
+        : m_core(std::move(core)), m_lease(std::move(lease)), m_shape(std::move(shape))
+    {
+        advance();
+    }
+
+    bool eof() const override { return m_eof; }
+    void moveNext() override
+    {
+        if (m_closed)
+            raiseClosed();
+        if (m_eof)
+            raiseNoCurrentRecord();
+        m_moved = true;
+        advance();
+    }
+    void moveFirst() override
+    {
+        if (m_closed)
+            raiseClosed();
+        if (m_moved)
+            raise(FetchBackward, u"Rowset does not support fetching backward."_s);
+    }
+    int fieldCount() const override { return int(m_shape->names.size()); }
+    QString fieldName(int index) const override
+    {
+        if (index < 0 || index >= m_shape->names.size())
+            raiseItemNotFound(QString::number(index));
+        return m_shape->names[index];
+    }
+    QVariant field(int index) const override
+    {
+        if (m_eof) {
+            if (m_closed)
+                raiseClosed();
+            raiseNoCurrentRecord();
+        }
+        if (index < 0 || index >= int(m_shape->kinds.size()))
+            raiseItemNotFound(QString::number(index));
+        return readColumn(m_lease.get(), index + m_shape->offset, m_shape->kinds[size_t(index)]);
+    }
+    QVariant field(QStringView name) const override
+    {
+        const int index = m_shape->index.find(name);
+        if (index < 0)
+            raiseItemNotFound(name);
+        return field(index);
+    }
+    int recordCount() override { return -1; }
+    void addNew() override { raiseNotUpdatable(); }
+    void setField(QStringView, const QVariant &) override { raiseNotUpdatable(); }
+    void update() override { raiseNotUpdatable(); }
+    void close() override
+    {
+        m_lease.release();
+        m_eof = true;
+        m_closed = true;
+    }
+
+private:
+    void advance()
+    {
+        if (m_core->step(m_lease.get(), u"Recordset.MoveNext"_s) == SQLITE_DONE) {
+            m_eof = true;
+            m_lease.release(); // no read lock held past the last row
+        } else {
+            m_eof = false;
+        }
+    }
+
+    std::shared_ptr<Core> m_core;
+    Lease m_lease;
+    std::shared_ptr<const Shape> m_shape;
+    bool m_eof = true;
+    bool m_moved = false;
+    bool m_closed = false;
+};
+
+// A result read into memory: moves back to the first row, counts its rows and, when opened on
+// "select * from TABLE ...", adds and changes rows of that table through the row id.
+class BufferedRecordset final : public Recordset {
+public:
+    struct Row {
+        qint64 rowid = 0;
+        QVariantList values;
+        bool stale = false; // written by this recordset; read back from the table when next used
+    };
+
+    BufferedRecordset(std::shared_ptr<Core> core, QString sql, std::shared_ptr<const Shape> shape,
+                      QVariantList params, CursorType cursor, QString table)
+        : m_core(std::move(core)), m_sql(std::move(sql)), m_shape(std::move(shape)), m_params(std::move(params)),
+          m_cursor(cursor), m_table(std::move(table))
+    {
+        if (m_table.isEmpty())
+            fetch(); // a plain query runs now, as the platform's does
+    }
+
+    bool eof() const override
+    {
+        if (m_closed)
+            return true;
+        if (m_detached)
+            return false;
+        ensureFetched();
+        return m_pos >= m_rows.size();
+    }
+    void moveNext() override
+    {
+        checkOpen();
+        finishEdit();
+        if (m_detached) {
+            ensureFetched();
+            ++m_pos;
+            return;
+        }
+        ensureFetched();
+        if (m_pos >= m_rows.size())
+            raiseNoCurrentRecord();
+        ++m_pos;
+    }
+    void moveFirst() override
+    {
+        checkOpen();
+        finishEdit();
+        ensureFetched();
+        m_pos = 0;
+    }
+    int fieldCount() const override { return int(m_shape->names.size()); }
+    QString fieldName(int index) const override
+    {
+        if (index < 0 || index >= m_shape->names.size())
+            raiseItemNotFound(QString::number(index));
+        return m_shape->names[index];
+    }
+    QVariant field(int index) const override
+    {
+        checkOpen();
+        if (index < 0 || index >= m_shape->names.size())
+            raiseItemNotFound(QString::number(index));
+        if (m_edit != Edit::None)
+            return m_buffer.values[index];
+        Row *row = currentRow();
+        if (!row)
+            raiseNoCurrentRecord();
+        if (row->stale)
+            refresh(*row);
+        return row->values[index];
+    }
+    QVariant field(QStringView name) const override
+    {
+        const int index = m_shape->index.find(name);
+        if (index < 0)
+            raiseItemNotFound(name);
+        return field(index);
+    }
+    int recordCount() override
+    {
+        checkOpen();
+        if (m_cursor == CursorType::ForwardOnly)
+            return -1;
+        ensureFetched();
+        return int(m_rows.size());
+    }
+
+    void addNew() override
+    {
+        checkOpen();
+        if (m_table.isEmpty())
+            raiseNotUpdatable();
+        finishEdit();
+        m_edit = Edit::Add;
+        m_buffer = Row{};
+        m_buffer.values = QVariantList(m_shape->names.size());
+        m_dirty.assign(size_t(m_shape->names.size()), false);
+    }
+    void setField(QStringView name, const QVariant &value) override
+    {
+        checkOpen();
+        if (m_table.isEmpty())
+            raiseNotUpdatable();
+        const int index = m_shape->index.find(name);
+        if (index < 0)
+            raiseItemNotFound(name);
+        if (m_edit == Edit::None) {
+            Row *row = currentRow();
+            if (!row)
+                raiseNoCurrentRecord();
+            if (row->stale)
+                refresh(*row);
+            m_buffer = *row;
+            m_dirty.assign(size_t(m_shape->names.size()), false);
+            m_edit = Edit::Change;
+        }
+        m_buffer.values[index] = value;
+        m_dirty[size_t(index)] = true;
+    }
+    void update() override
+    {
+        checkOpen();
+        if (m_table.isEmpty())
+            raiseNotUpdatable();
+        finishEdit();
+    }
+    void close() override
+    {
+        m_edit = Edit::None;
+        m_rows.clear();
+        m_detached.reset();
+        m_closed = true;
+    }
+
+private:
+    enum class Edit { None, Add, Change };
+
+    void checkOpen() const
+    {
+        if (m_closed)
+            raiseClosed();
+    }
+
+    Row *currentRow() const
+    {
+        if (m_detached)
+            return &*m_detached;
+        ensureFetched();
+        return m_pos < m_rows.size() ? &m_rows[m_pos] : nullptr;
+    }
+
+    void ensureFetched() const
+    {
+        if (m_fetched)
+            return;
+        const_cast<BufferedRecordset *>(this)->fetch();
+    }
+
+    void fetch()
+    {
+        const QString routine = u"Recordset.Open"_s;
+        Entry &e = m_core->entry(m_sql, routine, m_shape->offset);
+        Lease lease = m_core->acquire(m_sql, e, routine);
+        sqlite3_stmt *stmt = lease.get();
+        m_core->bind(stmt, m_params, routine);
+        const int n = int(m_shape->kinds.size());
+        const int offset = m_shape->offset;
+        std::vector<Row> rows;
+        while (m_core->step(stmt, routine) == SQLITE_ROW) {
+            Row row;
+            if (offset > 0)
+                row.rowid = sqlite3_column_int64(stmt, 0);
+            row.values.reserve(n);
+            for (int i = 0; i < n; ++i)
+                row.values.append(readColumn(stmt, i + offset, m_shape->kinds[size_t(i)]));
+            rows.push_back(std::move(row));
+        }
+        m_rows = std::move(rows);
+        m_fetched = true;
+        m_pos = 0;
+        if (m_detached) {
+            // The rows now include the one added before they were read: stand on it.
+            m_pos = m_rows.size();
+            for (size_t i = 0; i < m_rows.size(); ++i) {
+                if (m_rows[i].rowid == m_detached->rowid) {
+                    m_pos = i;
+                    break;
+                }
+            }
+            m_detached.reset();
+        }
+    }
+
+    void refresh(Row &row) const
+    {
+        const QString sql = u"select * from "_s + m_table + u" where _rowid_ = ?"_s;
+        const QString routine = u"Recordset.Resync"_s;
+        Entry &e = m_core->entry(sql, routine);
+        Lease lease = m_core->acquire(sql, e, routine);
+        m_core->bind(lease.get(), {row.rowid}, routine);
+        if (m_core->step(lease.get(), routine) == SQLITE_ROW) {
+            for (int i = 0; i < row.values.size(); ++i)
+                row.values[i] = readColumn(lease.get(), i, m_shape->kinds[size_t(i)]);
+        }
+        row.stale = false;
+    }
+
+    void finishEdit()
+    {
+        if (m_edit == Edit::None)
+            return;
+        const Edit edit = m_edit;
+        m_edit = Edit::None; // a failed write leaves no edit pending
+        if (edit == Edit::Add)
+            insertBuffer();
+        else
+            updateBuffer();
+    }
+
+    void insertBuffer()
+    {
+        const QString routine = u"Recordset.Update"_s;
+        QVariantList params;
+        params.reserve(m_buffer.values.size());
+        for (size_t i = 0; i < m_dirty.size(); ++i) {
+            if (m_dirty[i])
+                params.append(m_buffer.values[qsizetype(i)]);
+        }
+        if (m_dirty != m_insertMask || m_insertSql.isEmpty()) {
+            QString columns;
+            QString marks;
+            for (size_t i = 0; i < m_dirty.size(); ++i) {
+                if (!m_dirty[i])
+                    continue;
+                if (!columns.isEmpty()) {
+                    columns += u',';
+                    marks += u',';
+                }
+                columns += u'"' + QString(m_shape->names[qsizetype(i)]).replace(u'"', u"\"\""_s) + u'"';
+                marks += u'?';
+            }
+            if (columns.isEmpty())
+                m_insertSql = u"insert into "_s + m_table + u" default values"_s;
+            else
+                m_insertSql = u"insert into "_s + m_table + u" ("_s + columns + u") values ("_s + marks + u')';
+            m_insertMask = m_dirty;
+        }
+        m_core->execute(m_insertSql, params, routine);
+        m_buffer.rowid = sqlite3_last_insert_rowid(m_core->db);
+        m_buffer.stale = true;
+        if (m_fetched) {
+            m_rows.push_back(std::move(m_buffer));
+            m_pos = m_rows.size() - 1;
+        } else {
+            m_detached = std::move(m_buffer);
+        }
+        m_buffer = Row{};
+    }
+
+    void updateBuffer()
+    {
+        const QString routine = u"Recordset.Update"_s;
+        QString sets;
+        QVariantList params;
+        for (size_t i = 0; i < m_dirty.size(); ++i) {
+            if (!m_dirty[i])
+                continue;
+            if (!sets.isEmpty())
+                sets += u',';
+            sets += u'"' + QString(m_shape->names[qsizetype(i)]).replace(u'"', u"\"\""_s) + u"\"=?"_s;
+            params.append(m_buffer.values[qsizetype(i)]);
+        }
+        if (params.isEmpty())
+            return;
+        params.append(m_buffer.rowid);
+        const int changed =
+            m_core->execute(u"update "_s + m_table + u" set "_s + sets + u" where _rowid_ = ?"_s, params, routine);
+        if (changed == 0)
+            raise(RowNotFound,
+                  u"Row cannot be located for updating. Some values may have been changed since it was last read."_s);
+        Row *row = currentRow();
+        if (row) {
+            row->values = m_buffer.values;
+            row->stale = true;
+        }
+    }
+
+    std::shared_ptr<Core> m_core;
+    QString m_sql;
+    std::shared_ptr<const Shape> m_shape;
+    QVariantList m_params;
+    CursorType m_cursor;
+    QString m_table;
+
+    mutable std::vector<Row> m_rows;
+    mutable size_t m_pos = 0;
+    mutable bool m_fetched = false;
+    mutable std::optional<Row> m_detached; // a row added before the rows were read
+    bool m_closed = false;
+
+    Edit m_edit = Edit::None;
+    Row m_buffer;
+    std::vector<bool> m_dirty;
+    std::vector<bool> m_insertMask;
+    QString m_insertSql;
+};
+
+} // namespace sqlitedetail
+
+using sqlitedetail::Core;
+
+QString SqliteConnection::errorSource()
+{
+    return u"dmgclr.SqliteConnection"_s;
+}
+
+QString SqliteConnection::storedText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDateTime: {
+        QDateTime dt = value.toDateTime();
+        if (dt.timeSpec() != Qt::LocalTime)
+            dt = dt.toLocalTime();
+        const QDate d = dt.date();
+        const QTime t = dt.time();
+        return QString::number(d.year()).rightJustified(4, u'0') + u'-' + twoDigits(d.month()) + u'-'
+               + twoDigits(d.day()) + u' ' + twoDigits(t.hour()) + u':' + twoDigits(t.minute()) + u':'
+               + twoDigits(t.second());
+    }
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        return QString::number(d.year()).rightJustified(4, u'0') + u'-' + twoDigits(d.month()) + u'-'
+               + twoDigits(d.day()) + u" 00:00:00"_s;
+    }
+    case QMetaType::QTime: {
+        const QTime t = value.toTime();
+        return twoDigits(t.hour()) + u':' + twoDigits(t.minute()) + u':' + twoDigits(t.second());
+    }
+    default:
+        return value.toString();
+    }
+}
+
+namespace {
+
+std::shared_ptr<Core> openCore(const QString &path, int flags, bool newFile)
+{
+    auto core = std::make_shared<Core>();
+    core->path = path;
+    const QByteArray name = path.toUtf8();
+    const int rc = sqlite3_open_v2(name.constData(), &core->db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = core->db ? QString::fromUtf8(sqlite3_errmsg(core->db))
+                                         : QString::fromUtf8(sqlite3_errstr(rc));
+        raise(SqliteConnection::OpenFailed, u"The database '%1' cannot be opened: %2."_s.arg(path, message));
+    }
+    sqlite3_extended_result_codes(core->db, 1);
+    // Reading the catalogue proves the file is a database.
+    char *error = nullptr;
+    if (sqlite3_exec(core->db, "select count(*) from sqlite_master", nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error ? error : "unknown error");
+        sqlite3_free(error);
+        raise(SqliteConnection::OpenFailed, u"The file '%1' is not a usable database: %2."_s.arg(path, message));
+    }
+    const int frc = sqldialect::registerFunctions(core->db);
+    if (frc != SQLITE_OK)
+        raise(SqliteConnection::OpenFailed,
+              u"The database functions cannot be registered: %1."_s.arg(QString::fromUtf8(sqlite3_errstr(frc))));
+    core->applyTimeout();
+    core->exec(u"PRAGMA foreign_keys = ON"_s, u"Connection.Open"_s);
+    if (newFile)
+        core->exec(u"PRAGMA journal_mode = WAL"_s, u"Connection.Open"_s);
+    return core;
+}
+
+} // namespace
+
+std::shared_ptr<SqliteConnection> SqliteConnection::openExisting(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        raise(OpenFailed, u"The database file '%1' does not exist."_s.arg(path));
+    if (!info.isFile())
+        raise(OpenFailed, u"'%1' is not a database file."_s.arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        raise(OpenFailed, u"The database file '%1' cannot be read: %2."_s.arg(path, file.errorString()));
+    const QByteArray header = file.read(16);
+    file.close();
+    if (header != QByteArray("SQLite format 3", 16))
+        raise(OpenFailed, u"The file '%1' is not a SQLite database."_s.arg(path));
+    auto core = openCore(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, false);
+    return std::shared_ptr<SqliteConnection>(new SqliteConnection(std::move(core)));
+}
+
+std::shared_ptr<SqliteConnection> SqliteConnection::create(const QString &path)
+{
+    if (path.isEmpty())
+        raise(OpenFailed, u"No file name was given for the new database."_s);
+    if (QFileInfo::exists(path))
+        raise(OpenFailed, u"The file '%1' already exists; a new database is not created over it."_s.arg(path));
+    auto core = openCore(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, true);
+    return std::shared_ptr<SqliteConnection>(new SqliteConnection(std::move(core)));
+}
+
+std::shared_ptr<SqliteConnection> SqliteConnection::openInMemory()
+{
+    auto core = openCore(u":memory:"_s, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, false);
+    core->path.clear();
+    return std::shared_ptr<SqliteConnection>(new SqliteConnection(std::move(core)));
+}
+
+SqliteConnection::SqliteConnection(std::shared_ptr<Core> core) : m_core(std::move(core)) {}
+
+SqliteConnection::~SqliteConnection()
+{
+    if (m_core && m_core->level > 0) {
+        // An unfinished transaction is given up, never committed by closing.
+        char *error = nullptr;
+        sqlite3_exec(m_core->db, "ROLLBACK", nullptr, nullptr, &error);
+        sqlite3_free(error);
+        m_core->level = 0;
+    }
+}
+
+bool SqliteConnection::isOpen() const
+{
+    return true;
+}
+
+int SqliteConnection::execute(const QString &sql, const QVariantList &params)
+{
+    return m_core->execute(m_core->translate(sql), params, u"Connection.Execute"_s);
+}
+
+int SqliteConnection::executeNative(const QString &sql, const QVariantList &params)
+{
+    return m_core->execute(sql, params, u"Connection.Execute"_s);
+}
+
+void SqliteConnection::executeScript(const QString &sql)
+{
+    m_core->executeAll(sql, {}, u"Connection.Execute"_s);
+}
+
+namespace {
+
+std::unique_ptr<Recordset> openOn(const std::shared_ptr<Core> &core, const QString &sql, CursorType cursor,
+                                  LockType lock, const QVariantList &params)
+{
+    using namespace sqlitedetail;
+    const QString routine = u"Recordset.Open"_s;
+    if (lock != LockType::ReadOnly) {
+        if (auto editable = sqldialect::editableSelect(sql)) {
+            Entry *e = nullptr;
+            try {
+                e = &core->entry(editable->rowidSql, routine, 1);
+            } catch (const ModuleError &) {
+                e = nullptr; // a view or a table without row ids: read-only
+            }
+            if (e) {
+                if (e->multi)
+                    core->fail(SQLITE_ERROR, routine, u"A recordset can be opened on one statement only."_s);
+                return std::make_unique<BufferedRecordset>(core, editable->rowidSql, e->shape, params, cursor,
+                                                           editable->table);
+            }
+        }
+    }
+    Entry &e = core->entry(sql, routine);
+    if (e.multi)
+        core->fail(SQLITE_ERROR, routine, u"A recordset can be opened on one statement only."_s);
+    if (cursor == CursorType::ForwardOnly) {
+        Lease lease = core->acquire(sql, e, routine);
+        core->bind(lease.get(), params, routine);
+        return std::make_unique<StreamRecordset>(core, std::move(lease), e.shape);
+    }
+    return std::make_unique<BufferedRecordset>(core, sql, e.shape, params, cursor, QString());
+}
+
+} // namespace
+
+std::unique_ptr<Recordset> SqliteConnection::open(const QString &sql, CursorType cursor, LockType lock,
+                                                  const QVariantList &params)
+{
+    return openOn(m_core, m_core->translate(sql), cursor, lock, params);
+}
+
+std::unique_ptr<Recordset> SqliteConnection::openNative(const QString &sql, CursorType cursor, LockType lock,
+                                                        const QVariantList &params)
+{
+    return openOn(m_core, sql, cursor, lock, params);
+}
+
+int SqliteConnection::beginTrans()
+{
+    const QString routine = u"Connection.BeginTrans"_s;
+    if (m_core->level == 0) {
+        m_core->abandoned = false;
+        // Taking the write lock now: the busy wait applies here, and a transaction never has
+        // to give up half-way because another connection wrote first.
+        m_core->exec(u"BEGIN IMMEDIATE"_s, routine);
+    } else {
+        m_core->exec(u"SAVEPOINT dmgclr_%1"_s.arg(m_core->level + 1), routine);
+    }
+    return ++m_core->level;
+}
+
+void SqliteConnection::commitTrans()
+{
+    const QString routine = u"Connection.CommitTrans"_s;
+    if (m_core->level == 0) {
+        if (m_core->abandoned) {
+            m_core->abandoned = false;
+            m_core->fail(SQLITE_ERROR, routine,
+                         u"The transaction was rolled back by the database after an error; nothing was committed."_s);
+        }
+        m_core->fail(SQLITE_ERROR, routine, u"No transaction is active."_s);
+    }
+    if (m_core->level == 1)
+        m_core->exec(u"COMMIT"_s, routine);
+    else
+        m_core->exec(u"RELEASE dmgclr_%1"_s.arg(m_core->level), routine);
+    --m_core->level;
+}
+
+void SqliteConnection::rollbackTrans()
+{
+    const QString routine = u"Connection.RollbackTrans"_s;
+    if (m_core->level == 0) {
+        if (m_core->abandoned) {
+            m_core->abandoned = false; // already undone by the engine
+            return;
+        }
+        m_core->fail(SQLITE_ERROR, routine, u"No transaction is active."_s);
+    }
+    if (m_core->level == 1) {
+        m_core->exec(u"ROLLBACK"_s, routine);
+    } else {
+        m_core->exec(u"ROLLBACK TO dmgclr_%1"_s.arg(m_core->level), routine);
+        m_core->exec(u"RELEASE dmgclr_%1"_s.arg(m_core->level), routine);
+    }
+    --m_core->level;
+}
+
+int SqliteConnection::transactionLevel() const
+{
+    return m_core->level;
+}
+
+void SqliteConnection::setCommandTimeout(int seconds)
+{
+    m_core->timeoutSeconds = seconds < 0 ? 0 : seconds;
+    m_core->applyTimeout();
+}
+
+int SqliteConnection::commandTimeout() const
+{
+    return m_core->timeoutSeconds;
+}
+
+QVariant SqliteConnection::callProcedure(const QString &name, const QVariantList &params)
+{
+    const StoredProcedure *procedure = findStoredProcedure(name);
+    if (!procedure)
+        m_core->fail(SQLITE_ERROR, u"Command.Execute"_s,
+                     u"Could not find stored procedure '%1'."_s.arg(name.trimmed()));
+    // The procedure runs in the caller's transaction, within a savepoint of its own (or a
+    // transaction of its own when none is open): a failure leaves nothing of the call.
+    beginTrans();
+    const int level = m_core->level;
+    try {
+        QVariant result = (*procedure)(*this, params);
+        commitTrans();
+        return result;
+    } catch (...) {
+        if (m_core->level == level) {
+            try {
+                rollbackTrans();
+            } catch (...) {
+                // The engine abandoned the transaction; the original failure is what counts.
+            }
+        }
+        throw;
+    }
+}
+
+qint64 SqliteConnection::lastInsertId() const
+{
+    return sqlite3_last_insert_rowid(m_core->db);
+}
+
+QString SqliteConnection::translated(const QString &sql)
+{
+    return m_core->translate(sql);
+}
+
+QString SqliteConnection::path() const
+{
+    return m_core->path;
+}
+
+sqlite3 *SqliteConnection::handle() const
+{
+    return m_core->db;
+}
+
+} // namespace dmgclr
