@@ -5,8 +5,14 @@
 // and an alignment, one selected item, per-cell tooltips and a sort by a clicked column.
 // Items and column headers are addressed from 1, as on the platform; sub-item j of an item
 // is column j. A model without widgets: ListViewView (gui) shows it.
+//
+// Errors (ModuleError, source "MSComctlLib.ListView"): an item or column header position out
+// of range 35600 "Index out of bounds"; a bad property value (a sub-item column below 1 or
+// beyond the column headers, a negative width, an unknown alignment, or any alignment but
+// left for the first column) 380 "Invalid property value".
 
 #include <QAbstractTableModel>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -28,22 +34,28 @@ public:
     void addColumnHeader(const QString &text, int widthTwips, int alignment = AlignLeft);
     QString columnHeaderText(int position) const;
     int columnWidth(int position) const;
-    void setColumnWidth(int position, int widthTwips);
+    void setColumnWidth(int position, int widthTwips);   // 0 hides the column
     int columnAlignment(int position) const;
     void setColumnAlignment(int position, int alignment);
+    void setColumnHeaderText(int position, const QString &text);
 
     // Items, 1-based.
     int itemCount() const;
     int addItem(const QString &text);                 // answers the new item's position
     void appendItem(QStringList cellsFromColumn0);    // fast path for filling
+    void appendItems(QList<QStringList> items);        // many at once, one notification
     QString itemText(int item) const;
     void setItemText(int item, const QString &text);
     QString subItem(int item, int column) const;       // column >= 1; missing sub-items read empty
     void setSubItem(int item, int column, const QString &text);
+    // Removing the selected item selects the item that takes its place (the one before it
+    // when it was the last; none when the list becomes empty). Items after a removed one
+    // move up, and the selected position follows its item.
     void removeItem(int item);
+    void removeSelectedItem();                         // does nothing when none is selected
     void clear();                                      // removes every item, keeps the headers
 
-    // Selection: the selected item's position, 0 when none.
+    // Selection: the selected item's position, 0 when none (0 clears the selection).
     int selectedIndex() const;
     void setSelectedIndex(int item);
 
@@ -51,7 +63,11 @@ public:
     QString toolTip(int item, int column) const;
     void setToolTip(int item, int column, const QString &text);
 
-    // Sorting: by the text of column sortKey(), ascending, whenever sorted() is on.
+    // Sorting: by the text of column sortKey() (0 is the item text, j sub-item j), ascending,
+    // comparing texts without regard to case by character code ("10.000" before "9.000").
+    // The sort is stable and happens when sorting is switched on, or when the key changes
+    // while it is on; items added later are appended (call setSorted(true) to re-sort).
+    // The selected item and the tooltips move with their items.
     int sortKey() const;
     void setSortKey(int column);
     bool sorted() const;
@@ -66,6 +82,8 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 signals:
     void selectedIndexChanged();

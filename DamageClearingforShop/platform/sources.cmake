@@ -2,8 +2,9 @@ list(APPEND DMGCLR_CORE_SOURCES
     platform/ModuleError.h platform/ModuleError.cpp
     platform/ComponentRegistry.h platform/ComponentRegistry.cpp
     platform/Convert.h platform/Convert.cpp
-    platform/FlexGrid.h
-    platform/ListView.h
+    platform/FlexGrid.h platform/FlexGrid.cpp
+    platform/ListView.h platform/ListView.cpp
+    platform/PlatformColor.h platform/PlatformColor.cpp
 )
 list(APPEND DMGCLR_GUI_SOURCES
 )
