@@ -5,6 +5,8 @@ list(APPEND DMGCLR_CORE_SOURCES
     platform/FlexGrid.h platform/FlexGrid.cpp
     platform/ListView.h platform/ListView.cpp
     platform/PlatformColor.h platform/PlatformColor.cpp
+    platform/MsgBox.h platform/MsgBox.cpp
+    platform/ReportEngine.h
 )
 list(APPEND DMGCLR_GUI_SOURCES
 )
