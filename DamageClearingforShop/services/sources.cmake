@@ -12,6 +12,7 @@ list(APPEND DMGCLR_CORE_SOURCES
 )
 list(APPEND DMGCLR_CORE_SOURCES
     services/Schema.h services/Schema.cpp
+    services/DemoData.h services/DemoData.cpp
 )
 list(APPEND DMGCLR_CORE_SOURCES
     services/SqliteConnection.h services/SqliteConnection.cpp
