@@ -105,27 +105,47 @@ void clsCoreDb::PopulateListview(ListView &list, const QString &fromText, QStrin
 
     auto rs = connection().open(sql, CursorType::ForwardOnly, LockType::ReadOnly);
     list.clear();
-    qint64 serial = 0;
-    while (!rs->eof()) {
-        ++serial;
-        QStringList cells;
-        cells.reserve(8);
-        for (std::size_t c = 0; c < kinds.size(); ++c) {
-            switch (kinds[c]) {
-            case Empty:
-                cells << QString();
-                break;
-            case Serial:
-                cells << QString::number(serial);
-                break;
-            case Field:
-                cells << convert::toText(rs->field(fieldOf[c]));
-                break;
-            }
+
+    // Rows go to the list in batches; on a failure the rows read so far are still shown.
+    constexpr qsizetype BatchSize = 4096;
+    QList<QStringList> batch;
+    batch.reserve(BatchSize);
+    const auto flush = [&list, &batch] {
+        if (!batch.isEmpty()) {
+            list.appendItems(std::move(batch));
+            batch = QList<QStringList>();
+            batch.reserve(BatchSize);
         }
-        list.appendItem(std::move(cells));
-        rs->moveNext();
+    };
+    try {
+        qint64 serial = 0;
+        while (!rs->eof()) {
+            ++serial;
+            QStringList cells;
+            cells.reserve(8);
+            for (std::size_t c = 0; c < kinds.size(); ++c) {
+                switch (kinds[c]) {
+                case Empty:
+                    cells << QString();
+                    break;
+                case Serial:
+                    cells << QString::number(serial);
+                    break;
+                case Field:
+                    cells << convert::toText(rs->field(fieldOf[c]));
+                    break;
+                }
+            }
+            batch.append(std::move(cells));
+            if (batch.size() >= BatchSize)
+                flush();
+            rs->moveNext();
+        }
+    } catch (...) {
+        flush();
+        throw;
     }
+    flush();
     rs->close();
 }
 

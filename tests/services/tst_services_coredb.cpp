@@ -19,6 +19,54 @@ void addEightColumns(ListView &list)
         list.addColumnHeader(u"Col "_s + QString::number(c), 1000);
 }
 
+// A result that fails on reaching a given row, as a connection dropping mid-read does.
+class BreakingRecordset : public Recordset {
+public:
+    explicit BreakingRecordset(int failingRow) : m_failingRow(failingRow) {}
+    bool eof() const override { return false; }
+    void moveNext() override { ++m_row; }
+    void moveFirst() override { m_row = 1; }
+    int fieldCount() const override { return 1; }
+    QString fieldName(int) const override { return u"code"_s; }
+    QVariant field(int) const override
+    {
+        if (m_row >= m_failingRow)
+            throw ModuleError(ErrorNumber::CommandFailed, u"test"_s, u"connection lost"_s);
+        return QString(u"C"_s + QString::number(m_row));
+    }
+    QVariant field(QStringView) const override { return field(0); }
+    int recordCount() override { return -1; }
+    void addNew() override {}
+    void setField(QStringView, const QVariant &) override {}
+    void update() override {}
+    void close() override {}
+
+private:
+    int m_failingRow;
+    int m_row = 1;
+};
+
+class BreakingConnection : public Connection {
+public:
+    explicit BreakingConnection(int failingRow) : m_failingRow(failingRow) {}
+    bool isOpen() const override { return true; }
+    int execute(const QString &, const QVariantList &) override { return 0; }
+    std::unique_ptr<Recordset> open(const QString &, CursorType, LockType, const QVariantList &) override
+    {
+        return std::make_unique<BreakingRecordset>(m_failingRow);
+    }
+    int beginTrans() override { return 1; }
+    void commitTrans() override {}
+    void rollbackTrans() override {}
+    int transactionLevel() const override { return 0; }
+    void setCommandTimeout(int) override {}
+    int commandTimeout() const override { return 30; }
+    QVariant callProcedure(const QString &, const QVariantList &) override { return {}; }
+
+private:
+    int m_failingRow;
+};
+
 } // namespace
 
 class TestCoreDb : public QObject {
@@ -187,6 +235,30 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ModuleError,
                                  m_db.PopulateListview(list, QStringLiteral("tstock"), condition, u"slno"_s,
                                                        u"code"_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s));
+    }
+
+    void populateListviewKeepsRowsReadBeforeAFailure_data()
+    {
+        QTest::addColumn<int>("failingRow");
+        QTest::newRow("first row") << 1;
+        QTest::newRow("within the first batch") << 4;
+        QTest::newRow("after several batches") << 10000;
+    }
+    void populateListviewKeepsRowsReadBeforeAFailure()
+    {
+        QFETCH(int, failingRow);
+        ListView list;
+        addEightColumns(list);
+        m_db.adocon = std::make_shared<BreakingConnection>(failingRow);
+        QString condition;
+        QVERIFY_THROWS_EXCEPTION(ModuleError,
+                                 m_db.PopulateListview(list, u"t"_s, condition, u"slno"_s, u"code"_s, u""_s, u""_s,
+                                                       u""_s, u""_s, u""_s, u""_s));
+        QCOMPARE(list.itemCount(), failingRow - 1);
+        if (failingRow > 1) {
+            QCOMPARE(list.itemText(failingRow - 1), QString::number(failingRow - 1));
+            QCOMPARE(list.subItem(failingRow - 1, 1), u"C"_s + QString::number(failingRow - 1));
+        }
     }
 
     void fnDeleteListview_data()
