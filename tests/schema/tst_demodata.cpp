@@ -65,6 +65,8 @@ private slots:
     void damagedStock();
     void clearings();
     void stockAgreesWithLedger();
+    void valuesReadBackTyped_data();
+    void valuesReadBackTyped();
     void settingsFile();
     void moduleStatements_data();
     void moduleStatements();
@@ -318,6 +320,34 @@ void tst_DemoData::stockAgreesWithLedger()
     // Opening and damage rows lie in the past, before the first clearing.
     QCOMPARE(scalar(db, QStringLiteral("select count(*) from ShopStockLedger where transtype in ('OPENING', 'DAMAGE') "
                                        "and transdate >= (select min(dchclearingdate) from LOsShopDamageClearingHeader)")).toInt(), 0);
+}
+
+void tst_DemoData::valuesReadBackTyped_data()
+{
+    // Dates and quantities keep their types through the views the module reads.
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("type");
+    QTest::newRow("close date") << QStringLiteral("select closedate from vwshopCloseDate where shopid = 1")
+                                << int(QMetaType::QDateTime);
+    QTest::newRow("clearing date") << QStringLiteral("select dchclearingdate from vwshopdamageclearing")
+                                   << int(QMetaType::QDateTime);
+    QTest::newRow("bad stock") << QStringLiteral("select badstock from vwInquiryShopStock where badstock > 0")
+                               << int(QMetaType::Double);
+    QTest::newRow("write-off") << QStringLiteral("select dcdwriteoffqty from LOsShopDamageClearingDetails")
+                               << int(QMetaType::Double);
+    QTest::newRow("column width") << QStringLiteral("select lvwdcolwidth from alistviewdetails") << int(QMetaType::Double);
+    QTest::newRow("item rate") << QStringLiteral("select itemrate from aItem where itemrate is not null")
+                               << int(QMetaType::Double);
+    QTest::newRow("description") << QStringLiteral("select ItemDescription from vwItemDescription")
+                                 << int(QMetaType::QString);
+}
+
+void tst_DemoData::valuesReadBackTyped()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, type);
+    const QVariant value = scalar(*m_db, sql);
+    QCOMPARE(value.typeId(), type);
 }
 
 void tst_DemoData::settingsFile()
