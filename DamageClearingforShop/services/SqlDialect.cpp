@@ -1,6 +1,16 @@
 #include "services/SqlDialect.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QStringList>
+
 #include <sqlite3.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -141,10 +151,382 @@ std::vector<Token> tokenize(QStringView sql)
     return tokens;
 }
 
+namespace {
+
+bool isComparison(const Token &t)
+{
+    if (t.kind != TokenKind::Operator)
+        return false;
+    return t.text == u"=" || t.text == u"==" || t.text == u"<>" || t.text == u"!=" || t.text == u"<"
+           || t.text == u">" || t.text == u"<=" || t.text == u">=" || t.text == u"!<" || t.text == u"!>";
+}
+
+// An operator that would bind an operand more tightly than a comparison does.
+bool bindsTighter(const Token &t)
+{
+    if (t.kind == TokenKind::Operator)
+        return !isComparison(t);
+    if (t.kind == TokenKind::Dot)
+        return true;
+    if (t.kind == TokenKind::Identifier) {
+        const QString w = t.text.toLower();
+        return w == u"collate" || w == u"escape";
+    }
+    return false;
+}
+
+bool sameWord(const Token &t, QStringView word)
+{
+    return t.kind == TokenKind::Identifier && QStringView(t.text).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+// A literal of eight digits that forms a valid date 'yyyymmdd'.
+std::optional<QString> compactDate(const QString &literal)
+{
+    if (literal.size() != 10)
+        return std::nullopt;
+    for (qsizetype i = 1; i <= 8; ++i) {
+        if (literal[i] < u'0' || literal[i] > u'9')
+            return std::nullopt;
+    }
+    const int y = QStringView(literal).mid(1, 4).toInt();
+    const int m = QStringView(literal).mid(5, 2).toInt();
+    const int d = QStringView(literal).mid(7, 2).toInt();
+    if (!QDate::isValid(y, m, d))
+        return std::nullopt;
+    return u"'"_s + literal.mid(1, 4) + u'-' + literal.mid(5, 2) + u'-' + literal.mid(7, 2) + u" 00:00:00'"_s;
+}
+
+struct Range {
+    size_t begin;
+    size_t end; // one past the last token
+};
+
+// A target type of cast/convert: varchar(20), decimal(18,3), int ...
+struct TargetType {
+    QString name;   // lower case
+    int first = -1; // length or precision; -2 for max
+    int second = -1;
+    QString text;   // as written
+};
+
+class Translator {
+public:
+    explicit Translator(const QString &sql) : m_tokens(tokenize(sql)) {}
+
+    QString run() { return range({0, m_tokens.size()}); }
+
+private:
+    size_t skipSpace(size_t i, size_t end) const
+    {
+        while (i < end && m_tokens[i].kind == TokenKind::Space)
+            ++i;
+        return i;
+    }
+    // Previous and next significant tokens in the whole statement.
+    const Token *previous(size_t i) const
+    {
+        while (i > 0) {
+            --i;
+            if (m_tokens[i].kind != TokenKind::Space)
+                return &m_tokens[i];
+        }
+        return nullptr;
+    }
+    const Token *next(size_t i) const
+    {
+        for (++i; i < m_tokens.size(); ++i) {
+            if (m_tokens[i].kind != TokenKind::Space)
+                return &m_tokens[i];
+        }
+        return nullptr;
+    }
+    Range trimmed(Range r) const
+    {
+        r.begin = skipSpace(r.begin, r.end);
+        while (r.end > r.begin && m_tokens[r.end - 1].kind == TokenKind::Space)
+            --r.end;
+        return r;
+    }
+
+    // The index of the ")" closing the "(" at `open`, or npos.
+    size_t closing(size_t open, size_t end) const
+    {
+        int depth = 0;
+        for (size_t i = open; i < end; ++i) {
+            if (m_tokens[i].kind == TokenKind::Open)
+                ++depth;
+            else if (m_tokens[i].kind == TokenKind::Close && --depth == 0)
+                return i;
+        }
+        return std::string::npos;
+    }
+
+    std::vector<Range> arguments(size_t open, size_t close) const
+    {
+        std::vector<Range> args;
+        int depth = 0;
+        size_t start = open + 1;
+        for (size_t i = open + 1; i < close; ++i) {
+            const TokenKind k = m_tokens[i].kind;
+            if (k == TokenKind::Open)
+                ++depth;
+            else if (k == TokenKind::Close)
+                --depth;
+            else if (k == TokenKind::Comma && depth == 0) {
+                args.push_back({start, i});
+                start = i + 1;
+            }
+        }
+        if (start < close || !args.empty())
+            args.push_back({start, close});
+        return args;
+    }
+
+    std::optional<TargetType> targetType(Range r) const
+    {
+        r = trimmed(r);
+        if (r.begin >= r.end || m_tokens[r.begin].kind != TokenKind::Identifier)
+            return std::nullopt;
+        TargetType type;
+        type.name = m_tokens[r.begin].text.toLower();
+        for (size_t i = r.begin; i < r.end; ++i)
+            type.text += m_tokens[i].text;
+        size_t i = skipSpace(r.begin + 1, r.end);
+        if (i < r.end) {
+            if (m_tokens[i].kind != TokenKind::Open)
+                return std::nullopt;
+            const size_t close = closing(i, r.end);
+            if (close == std::string::npos || skipSpace(close + 1, r.end) != r.end)
+                return std::nullopt;
+            const std::vector<Range> args = arguments(i, close);
+            if (args.empty() || args.size() > 2)
+                return std::nullopt;
+            auto number = [&](Range a, int &out) {
+                a = trimmed(a);
+                if (a.end != a.begin + 1)
+                    return false;
+                if (sameWord(m_tokens[a.begin], u"max")) {
+                    out = -2;
+                    return true;
+                }
+                bool ok = false;
+                out = m_tokens[a.begin].text.toInt(&ok);
+                return m_tokens[a.begin].kind == TokenKind::Number && ok;
+            };
+            if (!number(args[0], type.first))
+                return std::nullopt;
+            if (args.size() == 2 && !number(args[1], type.second))
+                return std::nullopt;
+        }
+        return type;
+    }
+
+    // "cast(x as T)" or "convert(T, x)" starting at r.begin and filling r: its operand and type.
+    bool conversionAt(Range r, Range &operand, TargetType &type) const
+    {
+        r = trimmed(r);
+        if (r.begin >= r.end || m_tokens[r.begin].kind != TokenKind::Identifier)
+            return false;
+        const bool isCast = sameWord(m_tokens[r.begin], u"cast");
+        const bool isConvert = sameWord(m_tokens[r.begin], u"convert");
+        if (!isCast && !isConvert)
+            return false;
+        const size_t open = skipSpace(r.begin + 1, r.end);
+        if (open >= r.end || m_tokens[open].kind != TokenKind::Open)
+            return false;
+        const size_t close = closing(open, r.end);
+        if (close == std::string::npos || close + 1 != r.end)
+            return false;
+        if (isCast) {
+            // The last "as" at the top level separates the operand from the type.
+            int depth = 0;
+            size_t as = std::string::npos;
+            for (size_t i = open + 1; i < close; ++i) {
+                if (m_tokens[i].kind == TokenKind::Open)
+                    ++depth;
+                else if (m_tokens[i].kind == TokenKind::Close)
+                    --depth;
+                else if (depth == 0 && sameWord(m_tokens[i], u"as"))
+                    as = i;
+            }
+            if (as == std::string::npos)
+                return false;
+            auto t = targetType({as + 1, close});
+            if (!t)
+                return false;
+            operand = {open + 1, as};
+            type = *t;
+            return true;
+        }
+        const std::vector<Range> args = arguments(open, close);
+        if (args.size() < 2 || args.size() > 3)
+            return false;
+        auto t = targetType(args[0]);
+        if (!t)
+            return false;
+        operand = args[1];
+        type = *t;
+        return true;
+    }
+
+    static bool isDecimalType(const TargetType &t)
+    {
+        return t.name == u"decimal" || t.name == u"numeric" || t.name == u"money" || t.name == u"smallmoney";
+    }
+    static void decimalShape(const TargetType &t, int &precision, int &scale)
+    {
+        if (t.name == u"money") {
+            precision = 19;
+            scale = 4;
+        } else if (t.name == u"smallmoney") {
+            precision = 10;
+            scale = 4;
+        } else {
+            precision = t.first > 0 ? t.first : 18;
+            scale = t.second >= 0 ? t.second : 0;
+        }
+    }
+
+    // The translation of a conversion of `operand` to `type`.
+    QString conversion(Range operand, const TargetType &type)
+    {
+        const QString &n = type.name;
+        if (n == u"int" || n == u"integer")
+            return u"dmg_int("_s + range(operand) + u",32)"_s;
+        if (n == u"bigint")
+            return u"dmg_int("_s + range(operand) + u",64)"_s;
+        if (n == u"smallint")
+            return u"dmg_int("_s + range(operand) + u",16)"_s;
+        if (n == u"tinyint")
+            return u"dmg_int("_s + range(operand) + u",8)"_s;
+        if (isDecimalType(type)) {
+            int p = 18, s = 0;
+            decimalShape(type, p, s);
+            return u"dmg_decimal(%1,%2,%3)"_s.arg(range(operand)).arg(p).arg(s);
+        }
+        if (n == u"varchar" || n == u"nvarchar" || n == u"char" || n == u"nchar" || n == u"text"
+            || n == u"ntext") {
+            const bool fixed = n == u"char" || n == u"nchar";
+            int length = type.first == -2 || n == u"text" || n == u"ntext" ? -1 : (type.first > 0 ? type.first : 30);
+            if (fixed && type.first == -1)
+                length = 30;
+            Range inner;
+            TargetType innerType;
+            if (conversionAt(operand, inner, innerType) && isDecimalType(innerType)) {
+                // The text of a decimal shows exactly its scale: 5 as decimal(18,3) reads "5.000".
+                int p = 18, s = 0;
+                decimalShape(innerType, p, s);
+                return u"dmg_dectext(%1,%2,%3,%4,%5)"_s.arg(range(inner)).arg(p).arg(s).arg(length).arg(fixed ? 1 : 0);
+            }
+            return u"dmg_varchar(%1,%2,%3)"_s.arg(range(operand)).arg(length).arg(fixed ? 1 : 0);
+        }
+        if (n == u"float" || n == u"real")
+            return u"dmg_float("_s + range(operand) + u')';
+        if (n == u"datetime" || n == u"smalldatetime" || n == u"date" || n == u"datetime2")
+            return u"dmg_datetime("_s + range(operand) + u')';
+        return u"cast("_s + range(operand) + u" as "_s + type.text + u')';
+    }
+
+    static QString renamed(const QString &lowerName)
+    {
+        if (lowerName == u"isnull")
+            return u"ifnull"_s;
+        if (lowerName == u"len" || lowerName == u"right" || lowerName == u"left" || lowerName == u"substring"
+            || lowerName == u"isnumeric" || lowerName == u"getdate")
+            return u"dmg_"_s + lowerName;
+        return {};
+    }
+
+    QString literal(size_t i)
+    {
+        const Token &t = m_tokens[i];
+        const Token *before = previous(i);
+        const Token *after = next(i);
+        const bool comparedAfter = before && isComparison(*before) && !(after && bindsTighter(*after));
+        const bool comparedBefore = after && isComparison(*after) && !(before && bindsTighter(*before));
+        if (!comparedAfter && !comparedBefore)
+            return t.text;
+        QString text = t.text;
+        if (t.kind == TokenKind::String) {
+            if (auto date = compactDate(text))
+                text = *date;
+        }
+        // Texts compare without regard to case, as on the server, also where the other side
+        // is an expression rather than a column declared NOCASE.
+        return text + u" COLLATE NOCASE"_s;
+    }
+
+    QString range(Range r)
+    {
+        QString out;
+        size_t i = r.begin;
+        while (i < r.end) {
+            const Token &t = m_tokens[i];
+            if (t.kind == TokenKind::Identifier) {
+                const Token *before = previous(i);
+                const bool member = before && before->kind == TokenKind::Dot;
+                const size_t open = skipSpace(i + 1, r.end);
+                const bool call = !member && open < r.end && m_tokens[open].kind == TokenKind::Open;
+                const QString lower = t.text.toLower();
+                if (call) {
+                    const size_t close = closing(open, r.end);
+                    if (close != std::string::npos) {
+                        Range operand;
+                        TargetType type;
+                        if ((lower == u"cast" || lower == u"convert") && conversionAt({i, close + 1}, operand, type)) {
+                            out += conversion(operand, type);
+                            i = close + 1;
+                            continue;
+                        }
+                        const QString name = renamed(lower);
+                        if (!name.isEmpty()) {
+                            out += name;
+                            out += u'(';
+                            const std::vector<Range> args = arguments(open, close);
+                            for (size_t a = 0; a < args.size(); ++a) {
+                                if (a > 0)
+                                    out += u',';
+                                out += range(args[a]);
+                            }
+                            out += u')';
+                            i = close + 1;
+                            continue;
+                        }
+                    }
+                } else if (!member && lower == u"current_timestamp") {
+                    out += u"dmg_getdate()"_s;
+                    ++i;
+                    continue;
+                } else if ((lower == u"n") && i + 1 < r.end && m_tokens[i + 1].kind == TokenKind::String) {
+                    ++i; // N'text': every text is Unicode here
+                    continue;
+                }
+                out += t.text;
+                ++i;
+                continue;
+            }
+            if (t.kind == TokenKind::String || t.kind == TokenKind::Parameter) {
+                out += literal(i);
+                ++i;
+                continue;
+            }
+            out += t.text;
+            ++i;
+        }
+        return out;
+    }
+
+    std::vector<Token> m_tokens;
+};
+
+} // namespace
+
 QString translate(const QString &sql)
 {
-    return sql;
+    return Translator(sql).run();
 }
+
 
 std::optional<EditableSelect> editableSelect(const QString &sqliteSql)
 {
@@ -177,19 +559,584 @@ std::optional<EditableSelect> editableSelect(const QString &sqliteSql)
     return result;
 }
 
-int registerFunctions(sqlite3 *)
+namespace {
+
+// ---- decimal text -------------------------------------------------------------------------
+
+// A decimal number as digits: sign, integer digits (no leading zeros) and fraction digits.
+struct DecimalDigits {
+    bool negative = false;
+    std::string whole;
+    std::string fraction;
+};
+
+// Rounds to `scale` fraction digits, half away from zero.
+void roundTo(DecimalDigits &d, int scale)
 {
-    return SQLITE_OK;
+    if (int(d.fraction.size()) <= scale) {
+        d.fraction.append(size_t(scale) - d.fraction.size(), '0');
+    } else {
+        const bool up = d.fraction[size_t(scale)] >= '5';
+        d.fraction.resize(size_t(scale));
+        if (up) {
+            std::string all = d.whole + d.fraction;
+            int i = int(all.size()) - 1;
+            while (i >= 0 && all[size_t(i)] == '9') {
+                all[size_t(i)] = '0';
+                --i;
+            }
+            if (i >= 0)
+                ++all[size_t(i)];
+            else
+                all.insert(all.begin(), '1');
+            d.whole = all.substr(0, all.size() - size_t(scale));
+            d.fraction = all.substr(all.size() - size_t(scale));
+        }
+    }
+    size_t lead = 0;
+    while (lead < d.whole.size() && d.whole[lead] == '0')
+        ++lead;
+    d.whole.erase(0, lead);
+    if (d.whole.empty() && d.fraction.find_first_not_of('0') == std::string::npos)
+        d.negative = false; // no "-0.000"
 }
 
-bool isNumericText(QStringView)
+std::string toText(const DecimalDigits &d)
 {
+    std::string s;
+    if (d.negative)
+        s += '-';
+    s += d.whole.empty() ? std::string("0") : d.whole;
+    if (!d.fraction.empty()) {
+        s += '.';
+        s += d.fraction;
+    }
+    return s;
+}
+
+// The digits of a double as the server reads a float into a decimal: 15 significant digits.
+DecimalDigits digitsOf(double v)
+{
+    DecimalDigits d;
+    if (v == 0)
+        return d;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", v);
+    const char *p = buf;
+    if (*p == '-') {
+        d.negative = true;
+        ++p;
+    }
+    std::string mantissa;
+    while (*p && *p != 'e') {
+        if (*p >= '0' && *p <= '9')
+            mantissa += *p;
+        ++p;
+    }
+    const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+    const int point = exponent + 1; // digits before the decimal point
+    if (point <= 0) {
+        d.fraction = std::string(size_t(-point), '0') + mantissa;
+    } else if (point >= int(mantissa.size())) {
+        d.whole = mantissa + std::string(size_t(point) - mantissa.size(), '0');
+    } else {
+        d.whole = mantissa.substr(0, size_t(point));
+        d.fraction = mantissa.substr(size_t(point));
+    }
+    return d;
+}
+
+DecimalDigits digitsOf(qint64 v)
+{
+    DecimalDigits d;
+    d.negative = v < 0;
+    const quint64 magnitude = v < 0 ? quint64(0) - quint64(v) : quint64(v);
+    d.whole = std::to_string(magnitude);
+    return d;
+}
+
+// A text the server converts to a decimal: blanks around, a sign, digits and one point.
+std::optional<DecimalDigits> digitsOf(QStringView text)
+{
+    text = text.trimmed();
+    DecimalDigits d;
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        d.negative = text[i] == u'-';
+        ++i;
+    }
+    bool any = false;
+    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
+        d.whole += char(text[i].unicode());
+        any = true;
+        ++i;
+    }
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
+            d.fraction += char(text[i].unicode());
+            any = true;
+            ++i;
+        }
+    }
+    if (!any || i != text.size())
+        return std::nullopt;
+    return d;
+}
+
+bool fits(const DecimalDigits &d, int precision, int scale)
+{
+    return int(d.whole.size()) <= precision - scale;
+}
+
+QString serverNumberText(double v)
+{
+    return QString::number(v, 'g', 15);
+}
+
+// ---- function helpers ---------------------------------------------------------------------
+
+QString textOf(sqlite3_value *v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return serverNumberText(sqlite3_value_double(v));
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    }
+}
+
+void resultText(sqlite3_context *ctx, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_result_text64(ctx, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+void resultError(sqlite3_context *ctx, const QString &message)
+{
+    const QByteArray utf8 = message.toUtf8();
+    sqlite3_result_error(ctx, utf8.constData(), int(utf8.size()));
+}
+
+bool anyNull(int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return true;
+    }
     return false;
 }
 
-std::optional<QString> decimalText(double, int, int)
+// A length argument: a whole number, or false when it is not one.
+bool wholeArgument(sqlite3_value *v, qint64 &out)
 {
-    return std::nullopt;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        out = sqlite3_value_int64(v);
+        return true;
+    case SQLITE_FLOAT:
+        out = qint64(std::trunc(sqlite3_value_double(v)));
+        return true;
+    default: {
+        bool ok = false;
+        out = textOf(v).trimmed().toLongLong(&ok);
+        return ok;
+    }
+    }
 }
+
+QString typeName(int bits)
+{
+    switch (bits) {
+    case 8:
+        return u"tinyint"_s;
+    case 16:
+        return u"smallint"_s;
+    case 64:
+        return u"bigint"_s;
+    default:
+        return u"int"_s;
+    }
+}
+
+bool inRange(qint64 v, int bits)
+{
+    switch (bits) {
+    case 8:
+        return v >= 0 && v <= 255;
+    case 16:
+        return v >= -32768 && v <= 32767;
+    case 64:
+        return true;
+    default:
+        return v >= INT_MIN && v <= INT_MAX;
+    }
+}
+
+// ---- the functions ------------------------------------------------------------------------
+
+// len(x): characters without the trailing blanks.
+void fnLen(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    QString s = textOf(argv[0]);
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == u' ')
+        --n;
+    sqlite3_result_int64(ctx, n);
+}
+
+void fnRight(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    qint64 n = 0;
+    if (!wholeArgument(argv[1], n) || n < 0)
+        return resultError(ctx, u"Invalid length parameter passed to the right function."_s);
+    const QString s = textOf(argv[0]);
+    resultText(ctx, n >= s.size() ? s : s.right(qsizetype(n)));
+}
+
+void fnLeft(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    qint64 n = 0;
+    if (!wholeArgument(argv[1], n) || n < 0)
+        return resultError(ctx, u"Invalid length parameter passed to the left function."_s);
+    const QString s = textOf(argv[0]);
+    resultText(ctx, n >= s.size() ? s : s.left(qsizetype(n)));
+}
+
+// substring(x, start, length): the characters at positions start .. start+length-1 that exist.
+void fnSubstring(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    qint64 start = 0;
+    qint64 length = 0;
+    if (!wholeArgument(argv[1], start))
+        return resultError(ctx, u"Conversion failed: the start of substring is not a whole number."_s);
+    if (!wholeArgument(argv[2], length) || length < 0)
+        return resultError(ctx, u"Invalid length parameter passed to the substring function."_s);
+    const QString s = textOf(argv[0]);
+    const qint64 from = qMax<qint64>(start, 1);
+    const qint64 to = qMin<qint64>(start > LLONG_MAX - length ? LLONG_MAX : start + length, qint64(s.size()) + 1);
+    resultText(ctx, to <= from ? QString() : s.mid(qsizetype(from - 1), qsizetype(to - from)));
+}
+
+void fnIsNumeric(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        return sqlite3_result_int(ctx, 0);
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_result_int(ctx, 1);
+    default:
+        return sqlite3_result_int(ctx, isNumericText(textOf(argv[0])) ? 1 : 0);
+    }
+}
+
+// convert(int, x): whole numbers truncated toward zero; a text must be a whole number.
+void fnInt(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const int bits = sqlite3_value_int(argv[1]);
+    const QString overflow = u"Arithmetic overflow error converting expression to data type %1."_s.arg(typeName(bits));
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER: {
+        const qint64 v = sqlite3_value_int64(argv[0]);
+        if (!inRange(v, bits))
+            return resultError(ctx, overflow);
+        return sqlite3_result_int64(ctx, v);
+    }
+    case SQLITE_FLOAT: {
+        const double v = std::trunc(sqlite3_value_double(argv[0]));
+        if (!std::isfinite(v) || v < -9.2233720368547758e18 || v >= 9.2233720368547758e18 || !inRange(qint64(v), bits))
+            return resultError(ctx, overflow);
+        return sqlite3_result_int64(ctx, qint64(v));
+    }
+    default: {
+        const QString original = textOf(argv[0]);
+        QStringView s = QStringView(original);
+        while (!s.isEmpty() && s.front() == u' ')
+            s = s.mid(1);
+        while (!s.isEmpty() && s.back() == u' ')
+            s.chop(1);
+        bool negative = false;
+        if (!s.isEmpty() && (s.front() == u'+' || s.front() == u'-')) {
+            negative = s.front() == u'-';
+            s = s.mid(1);
+        }
+        quint64 magnitude = 0;
+        bool tooBig = false;
+        for (QChar c : s) {
+            if (c < u'0' || c > u'9') {
+                return resultError(ctx, u"Conversion failed when converting the varchar value '%1' to data type %2."_s
+                                            .arg(original, typeName(bits)));
+            }
+            if (magnitude > (quint64(1) << 63) / 10)
+                tooBig = true;
+            magnitude = magnitude * 10 + quint64(c.unicode() - u'0');
+        }
+        if (tooBig || magnitude > (quint64(1) << 63) - (negative ? 0 : 1)
+            || !inRange(negative ? qint64(0 - magnitude) : qint64(magnitude), bits))
+            return resultError(ctx, u"The conversion of the varchar value '%1' overflowed an %2 column."_s.arg(
+                                        original, typeName(bits)));
+        // An empty text, or a lone sign, converts to 0 as on the server.
+        return sqlite3_result_int64(ctx, negative ? qint64(0 - magnitude) : qint64(magnitude));
+    }
+    }
+}
+
+std::optional<DecimalDigits> decimalArgument(sqlite3_context *ctx, sqlite3_value *v, int precision, int scale)
+{
+    std::optional<DecimalDigits> d;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        d = digitsOf(qint64(sqlite3_value_int64(v)));
+        break;
+    case SQLITE_FLOAT: {
+        const double x = sqlite3_value_double(v);
+        if (!std::isfinite(x)) {
+            resultError(ctx, u"Arithmetic overflow error converting float to data type numeric."_s);
+            return std::nullopt;
+        }
+        d = digitsOf(x);
+        break;
+    }
+    default:
+        d = digitsOf(QStringView(textOf(v)));
+        if (!d) {
+            resultError(ctx, u"Error converting data type varchar to numeric."_s);
+            return std::nullopt;
+        }
+    }
+    roundTo(*d, scale);
+    if (!fits(*d, precision, scale)) {
+        resultError(ctx, u"Arithmetic overflow error converting numeric to data type numeric."_s);
+        return std::nullopt;
+    }
+    return d;
+}
+
+// cast(x as decimal(p,s)): x rounded to s decimals, at most p digits.
+void fnDecimal(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const auto d = decimalArgument(ctx, argv[0], sqlite3_value_int(argv[1]), sqlite3_value_int(argv[2]));
+    if (d)
+        sqlite3_result_double(ctx, std::strtod(toText(*d).c_str(), nullptr));
+}
+
+// cast(cast(x as decimal(p,s)) as varchar(n)): the decimal's text with exactly s decimals.
+void fnDecimalText(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const auto d = decimalArgument(ctx, argv[0], sqlite3_value_int(argv[1]), sqlite3_value_int(argv[2]));
+    if (!d)
+        return;
+    std::string text = toText(*d);
+    const int length = sqlite3_value_int(argv[3]);
+    if (length >= 0 && int(text.size()) > length)
+        return resultError(ctx, u"Arithmetic overflow error converting numeric to data type varchar."_s);
+    if (sqlite3_value_int(argv[4]) != 0 && length > int(text.size()))
+        text.append(size_t(length) - text.size(), ' ');
+    sqlite3_result_text64(ctx, text.c_str(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// cast(x as varchar(n)) / char(n): texts cut to n (char pads with blanks); a whole number too
+// long reads "*", another number too long fails, as on the server.
+void fnVarchar(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const int length = sqlite3_value_int(argv[1]);
+    const bool fixed = sqlite3_value_int(argv[2]) != 0;
+    QString s = textOf(argv[0]);
+    if (length >= 0 && s.size() > length) {
+        if (type == SQLITE_INTEGER)
+            s = u"*"_s;
+        else if (type == SQLITE_FLOAT)
+            return resultError(ctx, u"Arithmetic overflow error converting float to data type varchar."_s);
+        else
+            s.truncate(length);
+    }
+    if (fixed && length > s.size())
+        s += QString(length - s.size(), u' ');
+    resultText(ctx, s);
+}
+
+void fnFloat(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
+    default: {
+        const QString s = textOf(argv[0]).trimmed();
+        if (s.isEmpty())
+            return sqlite3_result_double(ctx, 0);
+        bool ok = false;
+        const double v = s.toDouble(&ok);
+        if (!ok)
+            return resultError(ctx, u"Error converting data type varchar to float."_s);
+        sqlite3_result_double(ctx, v);
+    }
+    }
+}
+
+QString storedDateTime(const QDateTime &dt)
+{
+    return dt.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+// cast(x as datetime): texts in the usual forms become "yyyy-MM-dd HH:mm:ss"; numbers count
+// days from 1900-01-01.
+void fnDateTime(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        const double days = sqlite3_value_double(argv[0]);
+        const double whole = std::floor(days);
+        const QDateTime base(QDate(1900, 1, 1), QTime(0, 0));
+        const QDateTime dt = base.addDays(qint64(whole)).addMSecs(qint64(std::llround((days - whole) * 86400000.0)));
+        return resultText(ctx, storedDateTime(dt));
+    }
+    const QString s = textOf(argv[0]).trimmed();
+    static const QStringList forms = {u"yyyyMMdd"_s,          u"yyyyMMdd HH:mm"_s,       u"yyyyMMdd HH:mm:ss"_s,
+                                      u"yyyy-MM-dd"_s,        u"yyyy-MM-dd HH:mm"_s,     u"yyyy-MM-dd HH:mm:ss"_s,
+                                      u"yyyy-MM-dd HH:mm:ss.zzz"_s, u"yyyy-MM-ddTHH:mm:ss"_s, u"yyyy/MM/dd"_s,
+                                      u"yyyy/MM/dd HH:mm:ss"_s};
+    for (const QString &form : forms) {
+        const QDateTime dt = QDateTime::fromString(s, form);
+        if (dt.isValid())
+            return resultText(ctx, storedDateTime(dt));
+    }
+    resultError(ctx, u"Conversion failed when converting date and/or time from character string."_s);
+}
+
+void fnGetDate(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    resultText(ctx, storedDateTime(QDateTime::currentDateTime()));
+}
+
+} // namespace
+
+int registerFunctions(sqlite3 *db)
+{
+    struct Function {
+        const char *name;
+        int args;
+        void (*call)(sqlite3_context *, int, sqlite3_value **);
+        bool deterministic;
+    };
+    static const Function functions[] = {
+        {"dmg_len", 1, fnLen, true},
+        {"dmg_right", 2, fnRight, true},
+        {"dmg_left", 2, fnLeft, true},
+        {"dmg_substring", 3, fnSubstring, true},
+        {"dmg_isnumeric", 1, fnIsNumeric, true},
+        {"dmg_int", 2, fnInt, true},
+        {"dmg_decimal", 3, fnDecimal, true},
+        {"dmg_dectext", 5, fnDecimalText, true},
+        {"dmg_varchar", 3, fnVarchar, true},
+        {"dmg_float", 1, fnFloat, true},
+        {"dmg_datetime", 1, fnDateTime, true},
+        {"dmg_getdate", 0, fnGetDate, false},
+    };
+    for (const Function &f : functions) {
+        const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        const int rc = sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.call, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
+// The server's isnumeric for a text: blanks around; a currency sign "$" and a sign in either
+// order; digits with thousands commas; one decimal point; or an exponent (e or d, optional
+// sign, digits) when there is neither a currency sign nor a comma. Symbols without digits
+// ("$", "-", ".", ",") count as numeric, as the server's money conversion takes them.
+bool isNumericText(QStringView text)
+{
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && blank(text[b]))
+        ++b;
+    while (e > b && blank(text[e - 1]))
+        --e;
+    if (b == e)
+        return false;
+    qsizetype i = b;
+    bool currency = false;
+    bool sign = false;
+    for (int k = 0; k < 2 && i < e; ++k) {
+        if (text[i] == u'$' && !currency) {
+            currency = true;
+            ++i;
+        } else if ((text[i] == u'+' || text[i] == u'-') && !sign) {
+            sign = true;
+            ++i;
+        }
+        while (i < e && blank(text[i]))
+            ++i;
+    }
+    bool digits = false;
+    bool comma = false;
+    while (i < e && ((text[i] >= u'0' && text[i] <= u'9') || text[i] == u',')) {
+        if (text[i] == u',')
+            comma = true;
+        else
+            digits = true;
+        ++i;
+    }
+    if (i < e && text[i] == u'.') {
+        ++i;
+        while (i < e && text[i] >= u'0' && text[i] <= u'9') {
+            digits = true;
+            ++i;
+        }
+    }
+    if (i < e && (text[i] == u'e' || text[i] == u'E' || text[i] == u'd' || text[i] == u'D')) {
+        if (currency || comma || !digits)
+            return false;
+        ++i;
+        if (i < e && (text[i] == u'+' || text[i] == u'-'))
+            ++i;
+        bool exponentDigits = false;
+        while (i < e && text[i] >= u'0' && text[i] <= u'9') {
+            exponentDigits = true;
+            ++i;
+        }
+        return exponentDigits && i == e;
+    }
+    return i == e && (digits || currency || sign || comma || text[e - 1] == u'.');
+}
+
+std::optional<QString> decimalText(double value, int precision, int scale)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    DecimalDigits d = digitsOf(value);
+    roundTo(d, scale);
+    if (!fits(d, precision, scale))
+        return std::nullopt;
+    return QString::fromStdString(toText(d));
+}
+
 
 } // namespace dmgclr::sqldialect

@@ -1,16 +1,202 @@
 #include "services/StoredProcedures.h"
 
+#include "services/SqlDialect.h"
 #include "services/SqliteConnection.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QHash>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace dmgclr {
 
 namespace {
 
+constexpr double QuantityTolerance = 0.0005; // quantities carry three decimals
+
+[[noreturn]] void fail(const QString &procedure, const QString &message)
+{
+    throw ModuleError(ErrorNumber::CommandFailed, SqliteConnection::errorSource(),
+                      procedure + u": "_s + message);
+}
+
+void expectCount(const QString &procedure, const QVariantList &params, int count)
+{
+    if (params.size() != count) {
+        fail(procedure, u"expects %1 parameters, %2 were given."_s.arg(count).arg(params.size()));
+    }
+}
+
+qint32 wholeNumber(const QString &procedure, const QVariant &value, const QString &what)
+{
+    bool ok = false;
+    qint64 n = 0;
+    if (value.isValid() && !value.isNull()) {
+        switch (value.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double d = value.toDouble();
+            ok = std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 2147483648.0;
+            n = ok ? qint64(d) : 0;
+            break;
+        }
+        case QMetaType::QString:
+            n = value.toString().trimmed().toLongLong(&ok);
+            break;
+        default:
+            n = value.toLongLong(&ok);
+        }
+    }
+    if (!ok || n < INT_MIN || n > INT_MAX)
+        fail(procedure, u"the %1 '%2' is not a whole number."_s.arg(what, value.toString()));
+    return qint32(n);
+}
+
+double quantity(double v)
+{
+    const auto text = sqldialect::decimalText(v, 18, 3);
+    if (!text)
+        throw ModuleError(ErrorNumber::CommandFailed, SqliteConnection::errorSource(),
+                          u"Arithmetic overflow error converting numeric to data type numeric."_s);
+    return text->toDouble();
+}
+
+QString quantityText(double v)
+{
+    return sqldialect::decimalText(v, 38, 3).value_or(QString::number(v));
+}
+
+// spUpdateshopDamageClearing(clearingId, shopId, mode)
+QVariant updateShopDamageClearing(SqliteConnection &db, const QVariantList &params)
+{
+    const QString name = u"spUpdateshopDamageClearing"_s;
+    expectCount(name, params, 3);
+    const qint32 clearingId = wholeNumber(name, params[0], u"clearing id"_s);
+    const qint32 shopId = wholeNumber(name, params[1], u"shop id"_s);
+    const QString mode = params[2].toString().trimmed().toUpper();
+    if (mode != u"F" && mode != u"R")
+        fail(name, u"the mode '%1' is unknown; \"F\" applies a clearing, \"R\" reverses it."_s.arg(params[2].toString()));
+    const bool apply = mode == u"F";
+
+    // Movements are dated with the clearing's date (now, when its header is gone).
+    QVariant transDate;
+    {
+        auto header = db.openNative(
+            u"select dchclearingdate from LOsShopDamageClearingHeader where dchclearingid = ? and dchshopid = ?"_s,
+            CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId});
+        if (!header->eof())
+            transDate = header->field(0);
+    }
+    if (transDate.isNull() || !transDate.isValid())
+        transDate = QDateTime::currentDateTime();
+
+    struct Movement {
+        qint32 item;
+        qint32 shipment;
+        double qty;
+    };
+    std::vector<Movement> movements;
+    {
+        auto details = db.openNative(u"select dcditemid, dcdShipmentID, dcdwriteoffqty from LOsShopDamageClearingDetails "
+                                     "where dcdclearingid = ? and dcdshopid = ? order by _rowid_"_s,
+                                     CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId});
+        for (; !details->eof(); details->moveNext()) {
+            const double qty = details->field(2).toDouble();
+            if (std::fabs(qty) < QuantityTolerance)
+                continue; // a row without a write-off moves nothing
+            movements.push_back({details->field(0).toInt(), details->field(1).toInt(), qty});
+        }
+    }
+
+    for (const Movement &m : movements) {
+        const double change = apply ? -m.qty : m.qty;
+        const QVariantList key{shopId, m.item, m.shipment};
+        auto stock = db.openNative(u"select badstock from ShopStock where shopid = ? and itemid = ? and shipmentid = ?"_s,
+                                   CursorType::ForwardOnly, LockType::ReadOnly, key);
+        const bool found = !stock->eof();
+        const double before = found ? stock->field(0).toDouble() : 0.0;
+        stock->close();
+        const double after = quantity(before + change);
+        if (after < -QuantityTolerance || (!found && change < 0)) {
+            fail(name, u"clearing %1 cannot %2 %3 of item %4, shipment %5 in shop %6: the bad stock is %7%8."_s
+                           .arg(clearingId)
+                           .arg(apply ? u"write off"_s : u"put back"_s, quantityText(m.qty))
+                           .arg(m.item)
+                           .arg(m.shipment)
+                           .arg(shopId)
+                           .arg(quantityText(before), found ? QString() : u" (no stock row)"_s));
+        }
+        if (found) {
+            db.executeNative(u"update ShopStock set badstock = ? where shopid = ? and itemid = ? and shipmentid = ?"_s,
+                             {after, shopId, m.item, m.shipment});
+        } else {
+            db.executeNative(u"insert into ShopStock (shopid, itemid, shipmentid, goodstock, badstock) "
+                             "values (?, ?, ?, 0, ?)"_s,
+                             {shopId, m.item, m.shipment, after});
+        }
+        db.executeNative(u"insert into ShopStockLedger (shopid, itemid, shipmentid, transdate, transtype, refid, "
+                         "goodqty, badqty) values (?, ?, ?, ?, ?, ?, 0, ?)"_s,
+                         {shopId, m.item, m.shipment, transDate, apply ? u"DMGCLR"_s : u"DMGREV"_s, clearingId,
+                          quantity(change)});
+    }
+    return 0;
+}
+
+// spupdateshopstock(dateText "yyyy/mm/dd", shopId, itemId, shipmentId)
+QVariant updateShopStock(SqliteConnection &db, const QVariantList &params)
+{
+    const QString name = u"spupdateshopstock"_s;
+    expectCount(name, params, 4);
+    const QString dateText = params[0].toString().trimmed();
+    const QDate from = QDate::fromString(dateText, u"yyyy/MM/dd"_s);
+    if (!from.isValid())
+        fail(name, u"the date '%1' is not a date of the form yyyy/mm/dd."_s.arg(params[0].toString()));
+    const qint32 shopId = wholeNumber(name, params[1], u"shop id"_s);
+    const qint32 itemId = wholeNumber(name, params[2], u"item id"_s);
+    const qint32 shipmentId = wholeNumber(name, params[3], u"shipment id"_s);
+    const QVariantList key{shopId, itemId, shipmentId};
+
+    double current = 0;
+    {
+        auto stock = db.openNative(u"select badstock from ShopStock where shopid = ? and itemid = ? and shipmentid = ?"_s,
+                                   CursorType::ForwardOnly, LockType::ReadOnly, key);
+        if (!stock->eof())
+            current = stock->field(0).toDouble();
+    }
+    std::vector<double> later;
+    double laterSum = 0;
+    {
+        auto ledger = db.openNative(u"select badqty from ShopStockLedger where shopid = ? and itemid = ? and shipmentid = ? "
+                                    "and transdate >= ? order by transdate, ledgerid"_s,
+                                    CursorType::ForwardOnly, LockType::ReadOnly, {shopId, itemId, shipmentId, from});
+        for (; !ledger->eof(); ledger->moveNext()) {
+            const double q = ledger->field(0).toDouble();
+            later.push_back(q);
+            laterSum += q;
+        }
+    }
+    // The balance before the date is what the stock holds now less every movement since; the
+    // movements from the date on are then replayed in order.
+    double balance = current - laterSum;
+    if (balance < -QuantityTolerance)
+        return 1;
+    for (double q : later) {
+        balance += q;
+        if (balance < -QuantityTolerance)
+            return 1;
+    }
+    return 0;
+}
+
 QHash<QString, StoredProcedure> &registry()
 {
-    static QHash<QString, StoredProcedure> procedures;
+    static QHash<QString, StoredProcedure> procedures{
+        {u"spupdateshopdamageclearing"_s, updateShopDamageClearing},
+        {u"spupdateshopstock"_s, updateShopStock},
+    };
     return procedures;
 }
 
