@@ -1,0 +1,99 @@
+// User rights, the browse grid's cancelled rows and user names.
+
+#include "module/basShopClearing.h"
+
+#include "entry/ModuleContext.h"
+#include "platform/Convert.h"
+#include "platform/FlexGrid.h"
+#include "services/ReportError.h"
+
+#include <QVariant>
+
+namespace dmgclr {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Column of the browse grid holding the cancelled flag ("Yes" / "No").
+constexpr int CancelledColumn = 4;
+// Text colour of a cancelled clearing's row (pure red, 0x00BBGGRR).
+constexpr qint32 CancelledRowColor = 255;
+
+// The rights form every test compares in.
+QString normalizedRights(const QString &text)
+{
+    return text.trimmed().toUpper();
+}
+
+} // namespace
+
+bool fnInStr(const QString &sought, const QString &searched)
+{
+    if (searched.isEmpty())
+        return false;
+    return searched.contains(sought, Qt::CaseSensitive);
+}
+
+bool hasRight(const QString &letter, const QString &rights)
+{
+    const QString wanted = normalizedRights(letter);
+    const QString held = normalizedRights(rights);
+    // The suite's "ADMIN" marker is not a list of letters: it holds none of them.
+    if (wanted.isEmpty() || held == u"ADMIN"_s)
+        return false;
+    return fnInStr(wanted, held);
+}
+
+bool fnUSerRights(QString &letter)
+{
+    try {
+        ModuleContext &context = moduleContext();
+        letter = normalizedRights(letter);
+        context.strFunctionRights = normalizedRights(context.strFunctionRights);
+        return hasRight(letter, context.strFunctionRights);
+    } catch (...) {
+        fnReportError(ModuleNameShopClearing, u"fnUSerRights"_s, currentError());
+        return false;
+    }
+}
+
+void MarkCancelledRows(FlexGrid &grid, QObject *cmdDelete)
+{
+    // Delete follows the current row.
+    if (grid.textMatrix(grid.row(), CancelledColumn) == u"Yes"_s) {
+        if (cmdDelete)
+            cmdDelete->setProperty("enabled", false);
+    } else if (hasRight(u"D"_s, moduleContext().strFunctionRights)) {
+        if (cmdDelete)
+            cmdDelete->setProperty("enabled", true);
+    }
+
+    // Every cell of a cancelled clearing's row shows red text; other rows keep their colours.
+    const qint32 rows = grid.rows();
+    const qint32 cols = grid.cols();
+    for (qint32 i = 1; i < rows; ++i) {
+        if (grid.textMatrix(i, CancelledColumn) != u"Yes"_s)
+            continue;
+        for (qint32 j = 0; j < cols; ++j)
+            grid.setCellForeColorAt(i, j, CancelledRowColor);
+    }
+
+    // The last row becomes current, scrolled to the top and selected across all columns.
+    const qint32 last = rows - 1;
+    grid.setSelection(last, 0, last, cols - 1);
+    grid.setTopRow(last);
+}
+
+QString fnGetUserName(qint32 userId)
+{
+    const QString sql = u"SELECT UserName FROM loUsers"_s + u" WHERE UserId = "_s + QString::number(userId);
+    auto rs = moduleContext().connection().open(sql, CursorType::ForwardOnly, LockType::ReadOnly);
+    QString name;
+    if (!rs->eof())
+        name = convert::toText(rs->field(u"UserName"));
+    rs->close();
+    return name;
+}
+
+} // namespace dmgclr
