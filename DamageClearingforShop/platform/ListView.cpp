@@ -239,11 +239,11 @@ void ListView::removeItem(int item)
     const int before = d->selected;
     beginRemoveRows({}, item - 1, item - 1);
     d->items.erase(d->items.begin() + (item - 1));
-    endRemoveRows();
     if (before == item)
         d->selected = std::min(item, itemCount());
     else if (before > item)
         d->selected = before - 1;
+    endRemoveRows();
     if (d->selected != before || before == item)
         emit selectedIndexChanged();
 }

@@ -7,6 +7,12 @@ list(APPEND DMGCLR_CORE_SOURCES
     platform/PlatformColor.h platform/PlatformColor.cpp
     platform/MsgBox.h platform/MsgBox.cpp
     platform/ReportEngine.h
+    platform/Keystrokes.h platform/Keystrokes.cpp
 )
 list(APPEND DMGCLR_GUI_SOURCES
+    platform/FlexGridView.h platform/FlexGridView.cpp
+    platform/ListViewView.h platform/ListViewView.cpp
+    platform/QtMessageBoxHandler.h platform/QtMessageBoxHandler.cpp
+    platform/MousePointer.h platform/MousePointer.cpp
+    platform/ModalWindows.h platform/ModalWindows.cpp
 )
