@@ -1090,13 +1090,31 @@ void SqliteConnection::executeScript(const QString &sql)
 
 namespace {
 
+// Whether the name is a table of the database (not a view), without regard to case.
+bool isTable(sqlitedetail::Core &core, QString name)
+{
+    if (name.size() >= 2 && (name.front() == u'[' || name.front() == u'"' || name.front() == u'`'))
+        name = name.mid(1, name.size() - 2);
+    const QString sql = u"select count(*) from (select name from sqlite_schema where type = 'table' and name = ?1 "
+                        "collate nocase union all select name from sqlite_temp_schema where type = 'table' "
+                        "and name = ?1 collate nocase)"_s;
+    const QString routine = u"Recordset.Open"_s;
+    sqlitedetail::Entry &e = core.entry(sql, routine);
+    sqlitedetail::Lease lease = core.acquire(sql, e, routine);
+    sqlite3_bind_text16(lease.get(), 1, name.utf16(), int(name.size() * 2), SQLITE_TRANSIENT);
+    return core.step(lease.get(), routine) == SQLITE_ROW && sqlite3_column_int(lease.get(), 0) > 0;
+}
+
 std::unique_ptr<Recordset> openOn(const std::shared_ptr<Core> &core, const QString &sql, CursorType cursor,
                                   LockType lock, const QVariantList &params)
 {
     using namespace sqlitedetail;
     const QString routine = u"Recordset.Open"_s;
     if (lock != LockType::ReadOnly) {
-        if (auto editable = sqldialect::editableSelect(sql)) {
+        auto editable = sqldialect::editableSelect(sql);
+        if (editable && !isTable(*core, editable->table))
+            editable.reset(); // a view: read-only
+        if (editable) {
             Entry *e = nullptr;
             try {
                 e = &core->entry(editable->rowidSql, routine, 1);

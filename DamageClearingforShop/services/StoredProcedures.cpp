@@ -200,18 +200,29 @@ QHash<QString, StoredProcedure> &registry()
     return procedures;
 }
 
+// "dbo.[spName]" and "spName" name the same procedure.
+QString key(const QString &name)
+{
+    QString k = name.trimmed().toLower();
+    if (k.startsWith(u"dbo."_s) || k.startsWith(u"[dbo]."_s))
+        k = k.mid(k.indexOf(u'.') + 1);
+    if (k.startsWith(u'[') && k.endsWith(u']'))
+        k = k.mid(1, k.size() - 2);
+    return k;
+}
+
 } // namespace
 
 const StoredProcedure *findStoredProcedure(const QString &name)
 {
     auto &procedures = registry();
-    auto it = procedures.constFind(name.trimmed().toLower());
+    auto it = procedures.constFind(key(name));
     return it == procedures.constEnd() ? nullptr : &it.value();
 }
 
 void registerStoredProcedure(const QString &name, StoredProcedure procedure)
 {
-    registry().insert(name.trimmed().toLower(), std::move(procedure));
+    registry().insert(key(name), std::move(procedure));
 }
 
 } // namespace dmgclr

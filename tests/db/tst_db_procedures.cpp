@@ -1,0 +1,253 @@
+// The stock procedures of the database, on the real schema.
+
+#include "services/Schema.h"
+#include "services/SqliteConnection.h"
+
+#include <QtTest>
+
+using namespace dmgclr;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct StockRow {
+    int item;
+    int shipment;
+    double bad;
+};
+
+struct LedgerRow {
+    int item;
+    int shipment;
+    QString type;
+    int ref;
+    double bad;
+    QDateTime date;
+    bool operator==(const LedgerRow &o) const
+    {
+        return item == o.item && shipment == o.shipment && type == o.type && ref == o.ref && qFuzzyCompare(1 + bad, 1 + o.bad)
+               && date == o.date;
+    }
+};
+
+char *toString(const LedgerRow &r)
+{
+    return qstrdup(qPrintable(u"%1/%2 %3 ref %4 bad %5 at %6"_s.arg(r.item).arg(r.shipment).arg(r.type).arg(r.ref)
+                                  .arg(r.bad).arg(r.date.toString(Qt::ISODate))));
+}
+
+const QDateTime ClearingDate(QDate(2023, 3, 1), QTime(10, 0));
+
+} // namespace
+
+class TestDbProcedures : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void applyThenReverseRestoresStock();
+    void refusedMovementChangesNothing_data();
+    void refusedMovementChangesNothing();
+    void runsInsideTheCallersTransaction();
+    void badCalls_data();
+    void badCalls();
+    void replayFromDate_data();
+    void replayFromDate();
+
+private:
+    QMap<QPair<int, int>, double> stock();
+    QList<LedgerRow> ledger();
+    void addClearing(int id, const QList<QPair<StockRow, double>> &rows);
+
+    std::shared_ptr<SqliteConnection> m_db;
+};
+
+void TestDbProcedures::init()
+{
+    m_db = SqliteConnection::openInMemory();
+    migrateSchema(*m_db);
+    for (const StockRow &r : {StockRow{10, 100, 5}, StockRow{11, 101, 2.5}, StockRow{12, 102, 1}})
+        m_db->execute(u"insert into ShopStock (shopid, itemid, shipmentid, goodstock, badstock) values (1, ?, ?, 3, ?)"_s,
+                      {r.item, r.shipment, r.bad});
+    // The same item in another shop is never touched.
+    m_db->execute(u"insert into ShopStock (shopid, itemid, shipmentid, badstock) values (2, 10, 100, 9)"_s);
+}
+
+QMap<QPair<int, int>, double> TestDbProcedures::stock()
+{
+    QMap<QPair<int, int>, double> result;
+    for (auto rs = m_db->open(u"select shopid, itemid, shipmentid, badstock, goodstock from ShopStock"_s); !rs->eof();
+         rs->moveNext()) {
+        // Good stock never moves: a changed good stock shows as a changed key.
+        result[{rs->field(0).toInt() * 1000 + rs->field(1).toInt() + 100000 * rs->field(4).toInt(),
+                rs->field(2).toInt()}] = rs->field(3).toDouble();
+    }
+    return result;
+}
+
+QList<LedgerRow> TestDbProcedures::ledger()
+{
+    QList<LedgerRow> rows;
+    for (auto rs = m_db->open(u"select itemid, shipmentid, transtype, refid, badqty, transdate, shopid, goodqty "
+                              "from ShopStockLedger order by ledgerid"_s);
+         !rs->eof(); rs->moveNext()) {
+        if (rs->field(6).toInt() != 1 || rs->field(7).toDouble() != 0.0)
+            continue; // another shop, or good stock moved: the comparisons then fail
+        rows.append({rs->field(0).toInt(), rs->field(1).toInt(), rs->field(2).toString(), rs->field(3).toInt(),
+                     rs->field(4).toDouble(), rs->field(5).toDateTime()});
+    }
+    return rows;
+}
+
+void TestDbProcedures::addClearing(int id, const QList<QPair<StockRow, double>> &rows)
+{
+    m_db->execute(u"insert into LOsShopDamageClearingHeader (dchclearingid, dchclearingno, dchshopid, dchclearingdate) "
+                  "values (?, ?, 1, ?)"_s,
+                  {id, u"DC%1"_s.arg(id), ClearingDate});
+    for (const auto &[row, writeOff] : rows)
+        m_db->execute(u"insert into LOsShopDamageClearingDetails (dcdclearingid, dcdshopid, dcditemid, dcdShipmentID, "
+                      "dcdAvailableQty, dcdwriteoffqty) values (?, 1, ?, ?, ?, ?)"_s,
+                      {id, row.item, row.shipment, row.bad, writeOff});
+}
+
+void TestDbProcedures::applyThenReverseRestoresStock()
+{
+    addClearing(7, {{{10, 100, 5}, 2.25}, {{11, 101, 2.5}, 2.5}, {{12, 102, 1}, 0}});
+    const auto before = stock();
+
+    QCOMPARE(m_db->callProcedure(u"spUpdateshopDamageClearing"_s, {7, 1, u"F"_s}).toInt(), 0);
+    auto after = stock();
+    QCOMPARE(after.value({301010, 100}), 2.75);
+    QCOMPARE(after.value({301011, 101}), 0.0);
+    QCOMPARE(after.value({301012, 102}), 1.0);
+    QCOMPARE(after.value({2010, 100}), 9.0);
+    QCOMPARE(ledger(), (QList<LedgerRow>{{10, 100, u"DMGCLR"_s, 7, -2.25, ClearingDate},
+                                         {11, 101, u"DMGCLR"_s, 7, -2.5, ClearingDate}}));
+
+    // Lower-case mode and name, parameters as the editor's texts.
+    QCOMPARE(m_db->callProcedure(u"SPUPDATESHOPDAMAGECLEARING"_s, {u"7"_s, 1, u"r"_s}).toInt(), 0);
+    QCOMPARE(stock(), before);
+    const QList<LedgerRow> rows = ledger();
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[2], (LedgerRow{10, 100, u"DMGREV"_s, 7, 2.25, ClearingDate}));
+    QCOMPARE(rows[3], (LedgerRow{11, 101, u"DMGREV"_s, 7, 2.5, ClearingDate}));
+    QCOMPARE(m_db->transactionLevel(), 0);
+}
+
+void TestDbProcedures::refusedMovementChangesNothing_data()
+{
+    QTest::addColumn<double>("firstWriteOff");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<double>("secondWriteOff");
+    QTest::newRow("more than the bad stock") << 1.0 << 11 << 2.501;
+    QTest::newRow("no stock row") << 1.0 << 99 << 1.0;
+}
+
+void TestDbProcedures::refusedMovementChangesNothing()
+{
+    QFETCH(double, firstWriteOff);
+    QFETCH(int, item);
+    QFETCH(double, secondWriteOff);
+    // The first row could move; the second cannot, so nothing of the call may stay.
+    addClearing(8, {{{10, 100, 5}, firstWriteOff}, {{item, 101, 2.5}, secondWriteOff}});
+    const auto before = stock();
+    try {
+        m_db->callProcedure(u"spUpdateshopDamageClearing"_s, {8, 1, u"F"_s});
+        QFAIL("the write-off was accepted");
+    } catch (const ModuleError &e) {
+        QCOMPARE(e.number(), ErrorNumber::CommandFailed);
+        QVERIFY2(e.description().contains(u"item %1"_s.arg(item)), qPrintable(e.description()));
+    }
+    QCOMPARE(stock(), before);
+    QVERIFY(ledger().isEmpty());
+    QCOMPARE(m_db->transactionLevel(), 0);
+}
+
+void TestDbProcedures::runsInsideTheCallersTransaction()
+{
+    addClearing(9, {{{10, 100, 5}, 1}});
+    const auto before = stock();
+    m_db->beginTrans();
+    m_db->callProcedure(u"spUpdateshopDamageClearing"_s, {9, 1, u"F"_s});
+    QCOMPARE(m_db->transactionLevel(), 1);
+    QCOMPARE(stock().value({301010, 100}), 4.0);
+    // A refused call inside the transaction leaves the earlier call in place.
+    m_db->execute(u"update LOsShopDamageClearingDetails set dcdwriteoffqty = 50 where dcdclearingid = 9"_s);
+    QVERIFY_THROWS_EXCEPTION(ModuleError, m_db->callProcedure(u"spUpdateshopDamageClearing"_s, {9, 1, u"F"_s}));
+    QCOMPARE(m_db->transactionLevel(), 1);
+    QCOMPARE(stock().value({301010, 100}), 4.0);
+    QCOMPARE(ledger().size(), 1);
+    m_db->rollbackTrans();
+    QCOMPARE(stock(), before);
+    QVERIFY(ledger().isEmpty());
+}
+
+void TestDbProcedures::badCalls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariantList>("params");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown procedure") << u"spNoSuchThing"_s << QVariantList{} << u"Could not find stored procedure 'spNoSuchThing'."_s;
+    QTest::newRow("unknown mode") << u"spUpdateshopDamageClearing"_s << QVariantList{1, 1, u"X"_s} << u"mode 'X'"_s;
+    QTest::newRow("missing parameter") << u"spUpdateshopDamageClearing"_s << QVariantList{1, 1} << u"expects 3"_s;
+    QTest::newRow("id not a number") << u"spUpdateshopDamageClearing"_s << QVariantList{u"x"_s, 1, u"F"_s}
+                                     << u"not a whole number"_s;
+    QTest::newRow("malformed date") << u"spupdateshopstock"_s << QVariantList{u"2023-03-01"_s, 1, 10, 100}
+                                    << u"yyyy/mm/dd"_s;
+    QTest::newRow("impossible date") << u"spupdateshopstock"_s << QVariantList{u"2023/02/30"_s, 1, 10, 100}
+                                     << u"yyyy/mm/dd"_s;
+}
+
+void TestDbProcedures::badCalls()
+{
+    QFETCH(QString, name);
+    QFETCH(QVariantList, params);
+    QFETCH(QString, message);
+    try {
+        m_db->callProcedure(name, params);
+        QFAIL("the call was accepted");
+    } catch (const ModuleError &e) {
+        QCOMPARE(e.number(), ErrorNumber::CommandFailed);
+        QVERIFY2(e.description().contains(message), qPrintable(e.description()));
+    }
+    QCOMPARE(m_db->transactionLevel(), 0);
+}
+
+void TestDbProcedures::replayFromDate_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("shipment");
+    QTest::addColumn<int>("expected");
+    // Shipment 100: +5 on 1 Feb (the stock row's opening), then -5 on 1 Mar, -2 on 3 Mar,
+    // +5 on 10 Mar: the bad stock is 3 today but was -2 between 3 and 10 March.
+    QTest::newRow("back-dated past the dip") << u"2023/03/01"_s << 100 << 1;
+    QTest::newRow("from the day of the dip") << u"2023/03/03"_s << 100 << 1;
+    QTest::newRow("after the recovery") << u"2023/03/11"_s << 100 << 0;
+    QTest::newRow("from the very beginning") << u"2023/01/01"_s << 100 << 1;
+    QTest::newRow("steady shipment") << u"2023/03/01"_s << 101 << 0;
+    QTest::newRow("no movements") << u"2023/03/01"_s << 555 << 0;
+}
+
+void TestDbProcedures::replayFromDate()
+{
+    QFETCH(QString, from);
+    QFETCH(int, shipment);
+    QFETCH(int, expected);
+    m_db->execute(u"update ShopStock set badstock = 3 where shopid = 1 and itemid = 10 and shipmentid = 100"_s);
+    m_db->execute(u"insert into ShopStock (shopid, itemid, shipmentid, badstock) values (1, 10, 101, 4)"_s);
+    const QList<std::tuple<int, QDateTime, double>> moves = {
+        {100, QDateTime(QDate(2023, 2, 1), QTime(9, 0)), 5},    {100, QDateTime(QDate(2023, 3, 1), QTime(0, 0)), -5},
+        {100, QDateTime(QDate(2023, 3, 3), QTime(12, 0)), -2},  {100, QDateTime(QDate(2023, 3, 10), QTime(8, 0)), 5},
+        {101, QDateTime(QDate(2023, 2, 1), QTime(9, 0)), 4},    {101, QDateTime(QDate(2023, 3, 2), QTime(9, 0)), -4},
+        {101, QDateTime(QDate(2023, 3, 2), QTime(9, 0)), 4},
+    };
+    for (const auto &[ship, date, qty] : moves)
+        m_db->execute(u"insert into ShopStockLedger (shopid, itemid, shipmentid, transdate, transtype, refid, badqty) "
+                      "values (1, 10, ?, ?, 'TEST', 0, ?)"_s,
+                      {ship, date, qty});
+    const auto before = stock();
+    QCOMPARE(m_db->callProcedure(u"spupdateshopstock"_s, {from, 1, 10, shipment}).toInt(), expected);
+    QCOMPARE(stock(), before);
+}
+
+QTEST_GUILESS_MAIN(TestDbProcedures)
+#include "tst_db_procedures.moc"
