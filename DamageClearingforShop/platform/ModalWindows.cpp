@@ -17,7 +17,20 @@ int showModal(QDialog *dialog, QWidget *owner)
     if (dialog->parentWidget() != owner)
         dialog->setParent(owner, dialog->windowFlags() | Qt::Dialog);
     dialog->setWindowModality(Qt::ApplicationModal);
+    // The result is taken when the dialog finishes, so it survives a dialog that deletes
+    // itself on closing.
+    int finished = QDialog::Rejected;
+    bool done = false;
+    const QMetaObject::Connection connection =
+        QObject::connect(dialog, &QDialog::finished, dialog, [&finished, &done](int result) {
+            finished = result;
+            done = true;
+        });
     const int result = dialog->exec();
+    if (guard)
+        QObject::disconnect(connection);
+    if (done)
+        return finished;
     return guard ? result : int(QDialog::Rejected);
 }
 

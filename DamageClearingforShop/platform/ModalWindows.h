@@ -39,8 +39,8 @@ class QWidget;
 namespace dmgclr {
 
 // Shows the dialog modally, owned by `owner` (nullptr: no owner, in front of everything),
-// and waits until it closes. Answers exec()'s result, or QDialog::Rejected when the dialog
-// was deleted while it was open.
+// and waits until it closes. Answers the result the dialog finished with (also when it
+// deletes itself on closing), or QDialog::Rejected when it was deleted without finishing.
 int showModal(QDialog *dialog, QWidget *owner);
 
 class ModalWatcher : public QObject {
