@@ -6,4 +6,5 @@ list(APPEND DMGCLR_CORE_SOURCES
     module/SettingsFile.cpp
 )
 list(APPEND DMGCLR_GUI_SOURCES
+    module/InputHelpers.h module/InputHelpers.cpp
 )
