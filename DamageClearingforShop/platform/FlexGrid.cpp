@@ -347,7 +347,9 @@ void FlexGrid::appendRows(QList<QStringList> rows)
     const bool notify = d->redraw;
     if (notify)
         beginInsertRows({}, old - d->fixedRows, old + added - d->fixedRows - 1);
-    d->rows.reserve(size_t(old) + size_t(added));
+    const size_t needed = size_t(old) + size_t(added);
+    if (d->rows.capacity() < needed)  // grow geometrically: row-by-row appends stay linear
+        d->rows.reserve(std::max(needed, d->rows.capacity() * 2));
     for (QStringList &cells : rows) {
         GridRow r;
         r.cells = std::move(cells);
@@ -371,10 +373,8 @@ void FlexGrid::setRedraw(bool redraw)
         d->redraw = false;
     } else {
         d->redraw = true;
-        endResetModel();
+        endResetModel();  // views lay out and follow the current cell again on the reset
         emit layoutPropertiesChanged();
-        emit selectionChanged();
-        emit topRowChanged();
     }
 }
 

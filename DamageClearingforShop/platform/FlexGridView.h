@@ -8,7 +8,9 @@
 // loop, so code may move the current cell over many rows without the view repainting each
 // time). The signals stand for the platform's grid events: Click, DblClick, KeyDown,
 // KeyPress and MouseMove; RowColChange and SelChange are the grid's own currentCellChanged
-// and selectionChanged.
+// and selectionChanged. The grid takes Enter itself (keyPressed(13)), so Enter never reaches
+// a dialog's default button from the grid; Tab moves to the next control. While the view is
+// shown, the grid's width() follows the view's width.
 
 #include "platform/FlexGrid.h"
 

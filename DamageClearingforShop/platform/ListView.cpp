@@ -195,7 +195,9 @@ void ListView::appendItems(QList<QStringList> items)
     }
     const int old = itemCount();
     beginInsertRows({}, old, old + int(items.size()) - 1);
-    d->items.reserve(d->items.size() + size_t(items.size()));
+    const size_t needed = d->items.size() + size_t(items.size());
+    if (d->items.capacity() < needed)  // grow geometrically: item-by-item appends stay linear
+        d->items.reserve(std::max(needed, d->items.capacity() * 2));
     for (QStringList &cells : items)
         d->items.push_back({std::move(cells), {}});
     endInsertRows();
