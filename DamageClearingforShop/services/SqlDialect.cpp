@@ -935,16 +935,66 @@ void fnDecimal(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_double(ctx, std::strtod(toText(*d).c_str(), nullptr));
 }
 
+// The text of a number rounded to `scale` decimals, written straight into `out`, for the usual
+// case of a modest number not near a rounding tie; answers the length, or 0 when the careful
+// way must decide.
+int quickDecimalText(double v, int scale, char *out)
+{
+    static constexpr double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    if (scale < 0 || scale > 6 || !(std::fabs(v) < 1e9))
+        return 0;
+    const double y = std::fabs(v) * powers[scale];
+    if (y >= 1e9)
+        return 0;
+    const double whole = std::floor(y);
+    const double frac = y - whole;
+    // Near a tie, the fifteen significant digits the server keeps decide: the careful way.
+    if (std::fabs(frac - 0.5) < 1e-6)
+        return 0;
+    quint64 n = quint64(whole) + (frac > 0.5 ? 1 : 0);
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (count <= scale)
+        digits[count++] = '0';
+    int len = 0;
+    bool zero = true;
+    for (int i = 0; i < count; ++i)
+        zero = zero && digits[i] == '0';
+    if (v < 0 && !zero)
+        out[len++] = '-';
+    for (int i = count - 1; i >= 0; --i) {
+        out[len++] = digits[i];
+        if (i == scale && scale > 0)
+            out[len++] = '.';
+    }
+    return len;
+}
+
 // cast(cast(x as decimal(p,s)) as varchar(n)): the decimal's text with exactly s decimals.
 void fnDecimalText(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL)
         return sqlite3_result_null(ctx);
-    const auto d = decimalArgument(ctx, argv[0], sqlite3_value_int(argv[1]), sqlite3_value_int(argv[2]));
+    const int precision = sqlite3_value_int(argv[1]);
+    const int scale = sqlite3_value_int(argv[2]);
+    const int length = sqlite3_value_int(argv[3]);
+    if ((type == SQLITE_FLOAT || type == SQLITE_INTEGER) && sqlite3_value_int(argv[4]) == 0) {
+        char buf[40];
+        const int n = quickDecimalText(sqlite3_value_double(argv[0]), scale, buf);
+        const int wholeDigits = n - scale - (scale > 0 ? 1 : 0) - (buf[0] == '-' ? 1 : 0);
+        const bool leadingZero = wholeDigits == 1 && buf[buf[0] == '-' ? 1 : 0] == '0';
+        if (n > 0 && (leadingZero ? 0 : wholeDigits) <= precision - scale && (length < 0 || n <= length))
+            return sqlite3_result_text(ctx, buf, n, SQLITE_TRANSIENT);
+    }
+    const auto d = decimalArgument(ctx, argv[0], precision, scale);
     if (!d)
         return;
     std::string text = toText(*d);
-    const int length = sqlite3_value_int(argv[3]);
     if (length >= 0 && int(text.size()) > length)
         return resultError(ctx, u"Arithmetic overflow error converting numeric to data type varchar."_s);
     if (sqlite3_value_int(argv[4]) != 0 && length > int(text.size()))

@@ -121,7 +121,7 @@ public:
             const int at = m_slots[h];
             if (at < 0)
                 return -1;
-            if (QStringView(m_names[at]).compare(name, Qt::CaseInsensitive) == 0)
+            if (same(m_names[at], name))
                 return at;
             h = (h + 1) & mask;
         }
@@ -132,10 +132,19 @@ private:
     {
         size_t h = 1469598103934665603ull;
         for (QChar c : s) {
-            h ^= c.toCaseFolded().unicode();
+            char16_t u = c.unicode();
+            if (u < 128)
+                u = (u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u;
+            else
+                u = c.toCaseFolded().unicode();
+            h ^= u;
             h *= 1099511628211ull;
         }
         return h;
+    }
+    static bool same(QStringView a, QStringView b)
+    {
+        return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
     }
     std::vector<int> m_slots;
     QStringList m_names;
@@ -737,9 +746,15 @@ public:
             raiseNotUpdatable();
         finishEdit();
         m_edit = Edit::Add;
-        m_buffer = Row{};
-        m_buffer.values = QVariantList(m_shape->names.size());
-        m_dirty.assign(size_t(m_shape->names.size()), false);
+        // The buffer of the previous row is reused: adding rows allocates nothing per row.
+        const qsizetype n = m_shape->names.size();
+        if (m_buffer.values.size() != n)
+            m_buffer.values = QVariantList(n);
+        else
+            for (QVariant &v : m_buffer.values)
+                v = QVariant();
+        m_buffer.rowid = 0;
+        m_dirty.assign(size_t(n), false);
     }
     void setField(QStringView name, const QVariant &value) override
     {
@@ -772,6 +787,7 @@ public:
     void close() override
     {
         m_edit = Edit::None;
+        m_insertLease.release();
         m_rows.clear();
         m_detached.reset();
         m_closed = true;
@@ -843,6 +859,7 @@ private:
         Entry &e = m_core->entry(sql, routine);
         Lease lease = m_core->acquire(sql, e, routine);
         m_core->bind(lease.get(), {row.rowid}, routine);
+        row.values.resize(m_shape->names.size());
         if (m_core->step(lease.get(), routine) == SQLITE_ROW) {
             for (int i = 0; i < row.values.size(); ++i)
                 row.values[i] = readColumn(lease.get(), i, m_shape->kinds[size_t(i)]);
@@ -865,13 +882,8 @@ private:
     void insertBuffer()
     {
         const QString routine = u"Recordset.Update"_s;
-        QVariantList params;
-        params.reserve(m_buffer.values.size());
-        for (size_t i = 0; i < m_dirty.size(); ++i) {
-            if (m_dirty[i])
-                params.append(m_buffer.values[qsizetype(i)]);
-        }
         if (m_dirty != m_insertMask || m_insertSql.isEmpty()) {
+            m_insertLease.release();
             QString columns;
             QString marks;
             for (size_t i = 0; i < m_dirty.size(); ++i) {
@@ -890,16 +902,30 @@ private:
                 m_insertSql = u"insert into "_s + m_table + u" ("_s + columns + u") values ("_s + marks + u')';
             m_insertMask = m_dirty;
         }
-        m_core->execute(m_insertSql, params, routine);
-        m_buffer.rowid = sqlite3_last_insert_rowid(m_core->db);
-        m_buffer.stale = true;
+        if (!m_insertLease.get()) {
+            // The insert stays prepared for the recordset's life: adding many rows binds and
+            // steps it, nothing more.
+            sqlitedetail::Entry &e = m_core->entry(m_insertSql, routine);
+            m_insertLease = m_core->acquire(m_insertSql, e, routine);
+        }
+        sqlite3_stmt *stmt = m_insertLease.get();
+        int at = 0;
+        for (size_t i = 0; i < m_dirty.size(); ++i) {
+            if (m_dirty[i])
+                m_core->bindValue(stmt, ++at, m_buffer.values[qsizetype(i)], routine);
+        }
+        m_core->step(stmt, routine);
+        sqlite3_reset(stmt);
+        // The new row is read back from the table when it is next read.
+        Row added;
+        added.rowid = sqlite3_last_insert_rowid(m_core->db);
+        added.stale = true;
         if (m_fetched) {
-            m_rows.push_back(std::move(m_buffer));
+            m_rows.push_back(std::move(added));
             m_pos = m_rows.size() - 1;
         } else {
-            m_detached = std::move(m_buffer);
+            m_detached = std::move(added);
         }
-        m_buffer = Row{};
     }
 
     void updateBuffer()
@@ -948,6 +974,7 @@ private:
     std::vector<bool> m_dirty;
     std::vector<bool> m_insertMask;
     QString m_insertSql;
+    Lease m_insertLease;
 };
 
 } // namespace sqlitedetail
