@@ -1,7 +1,140 @@
+// shopclearing: the host of the damage-clearing module. Opens the database, creates the
+// module's component by ProgID, hands it the log-in and shows it; or builds a demo database;
+// or runs an acceptance script headless.
+
+#include "HostOptions.h"
+#include "ScriptRunner.h"
+
+#include "entry/ModuleContext.h"
+#include "entry/clsShopClearing.h"
+#include "platform/MsgBox.h"
+#include "platform/QtMessageBoxHandler.h"
+#include "services/DemoData.h"
+#include "services/Schema.h"
+#include "services/SqliteConnection.h"
+
 #include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <optional>
+
+using namespace dmgclr;
+
+namespace {
+
+int initDemo(const QString &path)
+{
+    try {
+        createDemoDatabase(path);
+    } catch (const ModuleError &e) {
+        std::fprintf(stderr, "shopclearing: cannot create the demo database: %s\n", qPrintable(e.description()));
+        return 1;
+    }
+    std::printf("Demo database created: %s\n", qPrintable(path));
+    return 0;
+}
+
+std::shared_ptr<SqliteConnection> openDatabase(const QString &path)
+{
+    auto connection = SqliteConnection::openExisting(path);
+    migrateSchema(*connection);
+    return connection;
+}
+
+// Modes that need no window run on a core application; a script runs headless.
+enum class Mode { Console, Script, Window };
+
+Mode modeOf(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--help" || arg == "-h" || arg == "-?" || arg.startsWith("--init-demo"))
+            return Mode::Console;
+    }
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]).startsWith("--script"))
+            return Mode::Script;
+    return Mode::Window;
+}
+
+bool displayAvailable()
+{
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY")
+        || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+int runConsole(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    int exitCode = 0;
+    const auto options = host::parseHostOptions(QCoreApplication::arguments(), exitCode);
+    if (!options)
+        return exitCode;
+    return initDemo(options->initDemoPath);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    const Mode mode = modeOf(argc, argv);
+    if (mode == Mode::Console)
+        return runConsole(argc, argv);
+    if (mode == Mode::Script && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (mode == Mode::Window && !displayAvailable()) {
+        std::fprintf(stderr,
+                     "shopclearing: no display (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+                     "Serve the module over VNC and connect a viewer to port 5900:\n"
+                     "    QT_QPA_PLATFORM=vnc:size=1280x800 %s ...\n"
+                     "or run it under a virtual X server: xvfb-run -a %s ...\n",
+                     argv[0], argv[0]);
+        return 2;
+    }
+
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("shopclearing"));
+
+    int exitCode = 0;
+    const auto options = host::parseHostOptions(QApplication::arguments(), exitCode);
+    if (!options)
+        return exitCode;
+
+    const bool scripted = !options->scriptPath.isEmpty();
+    QtMessageBoxHandler boxes;
+    std::optional<MessageBoxHandlerScope> realBoxes;
+    if (!scripted)
+        realBoxes.emplace(boxes);
+
+    std::shared_ptr<SqliteConnection> connection;
+    try {
+        connection = openDatabase(options->databasePath);
+    } catch (const ModuleError &e) {
+        const QString text = QStringLiteral("The database %1 cannot be opened:\n%2")
+                                 .arg(QDir::toNativeSeparators(options->databasePath), e.description());
+        std::fprintf(stderr, "shopclearing: %s\n", qPrintable(text));
+        if (!scripted)
+            MsgBox(text, vbOKOnly | vbCritical, options->caption);
+        return 1;
+    }
+
+    moduleContext().applicationFolder = options->applicationFolder;
+    registerModuleComponents();
+    if (scripted) {
+        host::ScriptRunner::Settings settings;
+        settings.connection = connection;
+        settings.applicationFolder = options->applicationFolder;
+        settings.caption = options->caption;
+        return host::ScriptRunner::runFile(options->scriptPath, settings);
+    }
+    auto component = createObject<clsShopClearing>(ProgId::ShopClearing);
+    component->adocon = connection;
+    component->strMsgboxCaption = options->caption;
+    component->intCompanyID = options->companyId;
+    component->intShopID = options->shopId;
+    component->intUserID = options->userId;
+    component->dtProcessDate = options->processDate;
+    component->Show();
     return 0;
 }
