@@ -223,6 +223,7 @@ public:
 
     ~Core()
     {
+        shortcuts.clear();
         translations.clear();
         entries.clear(); // finalizes every cached statement
         if (db)
@@ -316,6 +317,7 @@ public:
 
     void evict()
     {
+        shortcuts.clear(); // they point into the entries
         for (auto it = entries.begin(); it != entries.end();) {
             bool busy = false;
             for (const auto &s : it->second->pool)
@@ -425,9 +427,28 @@ public:
         fail(rc, routine, message);
     }
 
+    // A statement in the server's dialect: its translation and prepared statements are found
+    // by one look-up of its text.
+    int executeTranslated(const QString &sql, const QVariantList &params, const QString &routine)
+    {
+        auto it = shortcuts.find(sql);
+        if (it == shortcuts.end()) {
+            const QString native = translate(sql);
+            Entry &e = entry(native, routine); // may evict, which empties the shortcuts
+            if (shortcuts.size() > size_t(MaxCachedTranslations))
+                shortcuts.clear();
+            it = shortcuts.emplace(sql, Shortcut{native, &e}).first;
+        }
+        return execute(it->second.sql, *it->second.entry, params, routine);
+    }
+
     int execute(const QString &sql, const QVariantList &params, const QString &routine)
     {
-        Entry &e = entry(sql, routine);
+        return execute(sql, entry(sql, routine), params, routine);
+    }
+
+    int execute(const QString &sql, Entry &e, const QVariantList &params, const QString &routine)
+    {
         if (e.multi)
             return executeAll(sql, params, routine);
         Lease lease = acquire(sql, e, routine);
@@ -483,7 +504,12 @@ public:
 
     void exec(const QString &sql, const QString &routine) { execute(sql, {}, routine); }
 
+    struct Shortcut {
+        QString sql;
+        Entry *entry;
+    };
     std::unordered_map<QString, QString> translations;
+    std::unordered_map<QString, Shortcut> shortcuts;
     std::unordered_map<QString, std::unique_ptr<Entry>> entries;
 };
 
@@ -1102,7 +1128,7 @@ bool SqliteConnection::isOpen() const
 
 int SqliteConnection::execute(const QString &sql, const QVariantList &params)
 {
-    return m_core->execute(m_core->translate(sql), params, u"Connection.Execute"_s);
+    return m_core->executeTranslated(sql, params, u"Connection.Execute"_s);
 }
 
 int SqliteConnection::executeNative(const QString &sql, const QVariantList &params)

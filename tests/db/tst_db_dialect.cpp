@@ -112,6 +112,19 @@ void TestDbDialect::serverMeaning_data()
     row("decimal text half", u"cast(cast(2.5 as decimal(18,3)) as varchar(20))"_s, u"2.500"_s);
     row("decimal text rounding", u"cast(cast(1.0005 as decimal(18,3)) as varchar(20))"_s, u"1.001"_s);
     row("decimal text negative", u"cast(cast(-0.0004 as decimal(18,3)) as varchar(20))"_s, u"0.000"_s);
+    row("decimal text tie from a float", u"cast(cast(2.675 as decimal(18,2)) as varchar(20))"_s, u"2.68"_s);
+    row("decimal text negative tie", u"cast(cast(-0.0005 as decimal(18,3)) as varchar(20))"_s, u"-0.001"_s);
+    row("decimal text below a tie", u"cast(cast(2.4994999 as decimal(18,3)) as varchar(20))"_s, u"2.499"_s);
+    row("decimal text scale 0", u"cast(cast(7.5 as decimal(18,0)) as varchar(20))"_s, u"8"_s);
+    row("decimal text large", u"cast(cast(123456789012.3456 as decimal(18,3)) as varchar(20))"_s,
+        u"123456789012.346"_s);
+    row("decimal text widest", u"cast(cast(999999999999999 as decimal(18,3)) as varchar(20))"_s,
+        u"999999999999999.000"_s);
+    row("decimal text precision overflow", u"cast(cast(1000000000000000 as decimal(18,3)) as varchar(30))"_s, Failed);
+    row("decimal text small precision", u"cast(cast(99.95 as decimal(3,1)) as varchar(20))"_s, Failed);
+    row("decimal text of text", u"cast(cast(' 2.5 ' as decimal(18,3)) as varchar(20))"_s, u"2.500"_s);
+    row("decimal text as char pads", u"cast(cast(2.5 as decimal(18,1)) as char(5))"_s, u"2.5  "_s);
+    row("unicode literal prefix", u"N'abc'"_s, u"abc"_s);
     row("decimal text too long fails", u"cast(cast(12345 as decimal(18,3)) as varchar(5))"_s, Failed);
     row("decimal text null", u"cast(cast(null as decimal(18,3)) as varchar(20))"_s, QVariant());
     row("varchar cuts", u"cast('abcdef' as varchar(3))"_s, u"abc"_s);
