@@ -1,5 +1,6 @@
 // The SQL Server dialect on SQLite: each translated construct against the server's meaning.
 
+#include "services/Schema.h"
 #include "services/SqlDialect.h"
 #include "services/SqliteConnection.h"
 
@@ -289,6 +290,7 @@ void TestDbDialect::clearingNumberQuery_data()
     QTest::newRow("other prefix ignored") << u"DC"_s << QStringList{u"DC9"_s, u"XY99"_s, u"99"_s} << u"9"_s;
     QTest::newRow("none") << u"DC"_s << QStringList{} << u"0"_s;
     QTest::newRow("prefix alone ignored") << u"DC"_s << QStringList{u"DC"_s, u"DC3"_s} << u"3"_s;
+    QTest::newRow("shorter than the prefix") << u"DC"_s << QStringList{u"D"_s, u""_s, u"DC2"_s} << u"2"_s;
     QTest::newRow("no prefix") << u""_s << QStringList{u"5"_s, u"17"_s, u"DC40"_s} << u"17"_s;
     QTest::newRow("prefix case") << u"dc"_s << QStringList{u"DC4"_s} << u"4"_s;
     QTest::newRow("beyond nine") << u"DC"_s << QStringList{u"DC9"_s, u"DC10"_s} << u"10"_s;
@@ -299,12 +301,13 @@ void TestDbDialect::clearingNumberQuery()
     QFETCH(QString, prefix);
     QFETCH(QStringList, numbers);
     QFETCH(QString, expected);
-    m_db->execute(u"create table LOsShopDamageClearingHeader (dchclearingid INTEGER PRIMARY KEY, "
-                  "dchclearingno TEXT COLLATE NOCASE, dchshopid INTEGER, dchclearingdate DATETIME)"_s);
+    migrateSchema(*m_db); // the real table, with its index on the shop
+    const QString insert = u"insert into LOsShopDamageClearingHeader (dchclearingid, dchclearingno, dchshopid, "
+                           "dchclearingdate) values (?, ?, ?, '2023-03-01 10:00:00')"_s;
     int id = 0;
     for (const QString &n : numbers)
-        m_db->execute(u"insert into LOsShopDamageClearingHeader values (?, ?, 1, '2023-03-01 10:00:00')"_s, {++id, n});
-    m_db->execute(u"insert into LOsShopDamageClearingHeader values (99, 'DC500', 2, '2023-03-01 10:00:00')"_s);
+        m_db->execute(insert, {++id, n, 1});
+    m_db->execute(insert, {99, u"DC500"_s, 2});
     const QString L = QString::number(prefix.size());
     const QString sql = u"Select isnull(max(convert(int,right(dchclearingNo,len(dchclearingNo)-"_s + L
                         + u"))),0) from LOsShopDamageClearingHeader where dchshopid = "_s + u"1"_s
