@@ -251,6 +251,8 @@ void TestDbDialect::textComparesIgnoreCase_data()
     QTest::newRow("expression") << u"substring(code,1,len('dc'))='dc'"_s << 2;
     QTest::newRow("bound parameter") << u"upper(code) = ?"_s << 1;
     QTest::newRow("different text") << u"code = 'dc8'"_s << 0;
+    QTest::newRow("number column against quoted number") << u"n  = '5'"_s << 1;
+    QTest::newRow("number column against number") << u"n > 4 and n < 10"_s << 1;
     QTest::newRow("ordering") << u"code > 'DC7' and code < 'dc9'"_s << 1;
 }
 
@@ -258,8 +260,8 @@ void TestDbDialect::textComparesIgnoreCase()
 {
     QFETCH(QString, condition);
     QFETCH(int, expected);
-    m_db->execute(u"create table C (code TEXT COLLATE NOCASE)"_s);
-    m_db->execute(u"insert into C values ('DC7'), ('Dc8x'), ('X1')"_s);
+    m_db->execute(u"create table C (code TEXT COLLATE NOCASE, n INTEGER)"_s);
+    m_db->execute(u"insert into C values ('DC7', 5), ('Dc8x', 40), ('X1', 3)"_s);
     const QVariantList params = condition.contains(u'?') ? QVariantList{u"dc7"_s} : QVariantList{};
     auto rs = m_db->open(u"select count(*) from C where "_s + condition, CursorType::ForwardOnly, LockType::ReadOnly,
                          params);
