@@ -1,12 +1,673 @@
 #include "browse/FrmMaster.h"
 
+#include "ui_FrmMaster.h"
+
+#include "entry/ModuleContext.h"
+#include "module/InputHelpers.h"
+#include "module/basShopClearing.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Convert.h"
+#include "platform/FlexGridView.h"
+#include "platform/Keystrokes.h"
+#include "platform/ModuleError.h"
+#include "platform/MousePointer.h"
+#include "services/ReportError.h"
+#include "services/clsAuditKit.h"
+#include "services/clsCoreDb.h"
+#include "services/clsCoreGen.h"
+#include "services/clsGridKit.h"
+#include "services/clsThemeKit.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QList>
+#include <QStringList>
+
+#include <array>
+
 namespace dmgclr {
 
-FrmMaster::FrmMaster(QWidget *parent) : QDialog(parent)
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString WindowName = u"FrmMaster"_s;
+const QString RuntimeSource = u"dmgclr01"_s;
+
+// Grid columns the window relies on.
+constexpr int IdColumn = 0;
+constexpr int CancelledColumn = 4;
+
+// Column layout: twips per character of the longest text, the id column's starting width,
+// and the margins kept free of the columns when they share the grid's width.
+constexpr double TwipsPerCharacter = 130;
+constexpr int StartColumnWidth = 960;
+constexpr int FreeWidthBeforeSharing = 315;
+constexpr int WidthKeptFree = 55;
+
+// Colour of a selection of several rows (cyan, 0x00BBGGRR).
+constexpr qint32 SeveralRowsSelectedColor = 0xFFFF00;
+
+// Character codes the window-level key handler acts on.
+constexpr int CtrlD = 4;
+constexpr int CtrlEnter = 10;
+
+// The leading number of a search key or cell; a text whose number cannot be formed is 0.
+double leadingValue(const QString &text)
 {
-    setObjectName(QStringLiteral("FrmMaster"));
-    setWindowTitle(QStringLiteral("Damage Clearance"));
-    resize(14400 / 15, 8760 / 15);
+    try {
+        return convert::val(text);
+    } catch (const ModuleError &) {
+        return 0;
+    }
+}
+
+template <class T>
+int compareValues(const T &a, const T &b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+} // namespace
+
+FrmMaster::FrmMaster(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::FrmMaster>())
+{
+    ui->setupUi(this);
+    // A fixed dialog border: title and close box, no minimise or maximise box.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                   | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(14400 / FlexGridView::TwipsPerPixel, 8760 / FlexGridView::TwipsPerPixel);
+
+    m_grid = new FlexGrid(this);
+    m_grid->setObjectName(u"flexMaster"_s);
+    ui->flexMaster->setGrid(m_grid);
+    // The layout shares the grid's width among the columns before the window is shown.
+    m_grid->setWidth(ui->flexMaster->width() * FlexGridView::TwipsPerPixel);
+
+    // Grid events.
+    connect(m_grid, &FlexGrid::currentCellChanged, this,
+            [this] { guarded(u"flexMaster_RowColChange"_s, [this] { flexMaster_Click(); }); });
+    connect(m_grid, &FlexGrid::selectionChanged, this,
+            [this] { guarded(u"flexMaster_SelChange"_s, [this] { flexMaster_SelChange(); }); });
+    connect(ui->flexMaster, &FlexGridView::gridClicked, this,
+            [this] { guarded(u"flexMaster_Click"_s, [this] { flexMaster_Click(); }); });
+    connect(ui->flexMaster, &FlexGridView::gridDoubleClicked, this,
+            [this] { guarded(u"flexMaster_DblClick"_s, [this] { flexMaster_DblClick(); }); });
+    connect(ui->flexMaster, &FlexGridView::keyPressed, this,
+            [this](int keyAscii) { guarded(u"flexMaster_KeyPress"_s, [&] { flexMaster_KeyPress(keyAscii); }); });
+    connect(ui->flexMaster, &FlexGridView::keyDown, this, [this](int keyCode, int shift) {
+        guarded(u"flexMaster_KeyDown"_s, [&] { flexMaster_KeyDown(keyCode, shift); });
+    });
+    connect(ui->flexMaster, &FlexGridView::mouseMoved, this,
+            [this](int row, int col) { guarded(u"flexMaster_MouseMove"_s, [&] { flexMaster_MouseMove(row, col); }); });
+
+    // Commands.
+    connect(ui->cmdnew, &QPushButton::clicked, this, [this] { guarded(u"cmdnew_Click"_s, [this] { cmdnew_Click(); }); });
+    connect(ui->CmdEdit, &QPushButton::clicked, this, [this] { guarded(u"CmdEdit_Click"_s, [this] { CmdEdit_Click(); }); });
+    connect(ui->CmdDelete, &QPushButton::clicked, this,
+            [this] { guarded(u"CmdDelete_Click "_s, [this] { CmdDelete_Click(); }); });
+    connect(ui->cmdPreview, &QPushButton::clicked, this,
+            [this] { guarded(u"cmdPreview_Click"_s, [this] { cmdPreview_Click(); }); });
+    connect(ui->CmdClose, &QPushButton::clicked, this, [this] { guarded(u"CmdClose_Click"_s, [this] { CmdClose_Click(); }); });
+
+    // Sort and search.
+    connect(ui->cboColNames, &QComboBox::activated, this,
+            [this] { guarded(u"cboColNames_Click"_s, [this] { cboColNames_Click(); }); });
+    connect(ui->optAscend, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            guarded(u"optAscend_Click"_s, [this] { optAscend_Click(); });
+    });
+    connect(ui->optDescend, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            guarded(u"optDescend_Click"_s, [this] { optDescend_Click(); });
+    });
+
+    // The window sees every key of its controls first.
+    qApp->installEventFilter(this);
+
+    Form_Load();
+}
+
+FrmMaster::~FrmMaster() = default;
+
+// --- controls ------------------------------------------------------------------------------
+
+FlexGridView *FrmMaster::flexMasterView() const { return ui->flexMaster; }
+QPushButton *FrmMaster::cmdnew() const { return ui->cmdnew; }
+QPushButton *FrmMaster::CmdEdit() const { return ui->CmdEdit; }
+QPushButton *FrmMaster::CmdDelete() const { return ui->CmdDelete; }
+QPushButton *FrmMaster::cmdPreview() const { return ui->cmdPreview; }
+QPushButton *FrmMaster::CmdClose() const { return ui->CmdClose; }
+QComboBox *FrmMaster::cboColNames() const { return ui->cboColNames; }
+QComboBox *FrmMaster::cboSearch() const { return ui->cboSearch; }
+QLineEdit *FrmMaster::txtsearch() const { return ui->txtsearch; }
+QRadioButton *FrmMaster::optAscend() const { return ui->optAscend; }
+QRadioButton *FrmMaster::optDescend() const { return ui->optDescend; }
+
+// --- load ------------------------------------------------------------------------------------
+
+void FrmMaster::Form_Load()
+{
+    ModuleContext &context = moduleContext();
+    // Rights of an earlier log-in never carry over, also when this load fails before the
+    // user's own rights are read.
+    context.strFunctionRights.clear();
+    try {
+        context.objCoreDb = createObject<clsCoreDb>(ProgId::CoreDb);
+        context.objCoreGen = createObject<clsCoreGen>(ProgId::CoreGen);
+        if (!context.adocon)
+            context.adocon = makeUnopenedConnection();
+        context.objCoreDb->adocon = context.adocon;
+
+        m_objCoreGen = createObject<clsCoreGen>(ProgId::CoreGen);
+        context.objThemeKit = createObject<clsThemeKit>(ProgId::ThemeKit);
+        context.objAuditKit = createObject<clsAuditKit>(ProgId::AuditKit);
+
+        std::shared_ptr<Connection> connection = context.adocon;
+        context.objAuditKit->OpenObject(connection, context.intCompanyID, context.intShopID, context.intUserID,
+                                        qint16(intInterfaceID), QDateTime::currentDateTime());
+        context.adocon = connection;
+
+        context.dtFromDate = fnPopulateDate();
+
+        context.objThemeKit->Applyformcolor(this);
+
+        strTable = u"LOsShopDamageClearingHeader"_s;
+        strsql = u"select dchclearingid,dchclearingno,dchclearingdate,dchclearingdoneby,"_s
+                 + u" case dchcancelled when 1 then 'Yes' when 0 then 'No' end from "_s + strTable + u" where "_s
+                 + u" dchshopid="_s + QString::number(context.intShopID) + u" and dchclearingdate > '"_s
+                 + convert::formatDate(context.dtFromDate, u"yyyymmdd"_s) + u"' order by dchclearingid "_s;
+
+        GridPopulate(strsql, strTable, QString());
+
+        FlexGrid &grid = *m_grid;
+        if (grid.rows() > 1 && grid.textMatrix(grid.row(), CancelledColumn) == u"Yes"_s)
+            ui->CmdDelete->setEnabled(false);
+
+        context.objCoreDb->strTableName = u"aPAckageSettings"_s;
+        context.blnIntegerQuantity = convert::toBool(context.objCoreDb->fnreturnfield(u"IntegerQuantity"_s));
+
+        context.objCoreDb->strTableName = u"louserrights where userid ="_s + QString::number(context.intUserID)
+                                          + u" and InterfaceID = "_s + u"1510"_s;
+        context.strFunctionRights = convert::toText(context.objCoreDb->fnreturnfield(u"FunctionRights"_s));
+
+        const std::array<std::pair<QString, QPushButton *>, 4> commands = {{
+            {u"N"_s, ui->cmdnew},
+            {u"E"_s, ui->CmdEdit},
+            {u"D"_s, ui->CmdDelete},
+            {u"P"_s, ui->cmdPreview},
+        }};
+        for (const auto &[right, button] : commands) {
+            QString letter = right;
+            if (!fnUSerRights(letter))
+                button->setEnabled(false);
+        }
+
+        {
+            // Painting every cancelled row tells the views once, not cell by cell.
+            FlexGrid::RedrawOff redrawOff(grid);
+            MarkCancelledRows(grid, ui->CmdDelete);
+        }
+
+        flexMaster_SelChange();
+    } catch (...) {
+        fnReportError(WindowName, u"Form_Load "_s, currentError());
+    }
+}
+
+QDateTime FrmMaster::fnPopulateDate()
+{
+    ModuleContext &context = moduleContext();
+    if (!context.objCoreDb)
+        throw ModuleError(ErrorNumber::ObjectNotSet, RuntimeSource, u"Object variable or With block variable not set"_s);
+    clsCoreDb &coreDb = *context.objCoreDb;
+    const QString shopCondition = u" shopid="_s + QString::number(context.intShopID);
+
+    coreDb.strTableName = u"LOsSettings"_s;
+    const QVariant backDays = coreDb.fnreturnfield(u"sNoofBackDays"_s, shopCondition);
+    qint16 days = 0;
+    if (!backDays.isNull()) {
+        days = convert::toInt16(backDays);
+    } else if (convert::toInt32(coreDb.fnreturnfield(u"count(*)"_s, shopCondition)) > 0) {
+        // The shop has its settings row, but no back days in it: a null cannot be converted.
+        days = convert::toInt16(backDays);
+    } // else no settings row: no back days
+
+    const QDateTime backDate = context.dtProcessDate.addDays(-qint64(days));
+
+    coreDb.strTableName = u"vwshopCloseDate"_s;
+    const QVariant closeDate = coreDb.fnreturnfield(u"closedate"_s, shopCondition);
+    const bool noCloseDate = closeDate.isNull() || (closeDate.typeId() == QMetaType::QString && closeDate.toString().isEmpty());
+    if (noCloseDate)
+        return backDate;
+    const QDateTime closed = convert::toDate(closeDate);
+    return backDate > closed ? backDate : closed;
+}
+
+// --- filling the grid ----------------------------------------------------------------------
+
+void FrmMaster::GridPopulate(const QString &sql, const QString &strTableMain, const QString &strTableRelation)
+{
+    Q_UNUSED(strTableRelation)
+    ModuleContext &context = moduleContext();
+    FlexGrid &grid = *m_grid;
+    // The views hear of the new content once, when the grid is filled and laid out.
+    FlexGrid::RedrawOff redrawOff(grid);
+
+    grid.clear();
+    grid.setFixedRows(1);
+    grid.setFixedCols(0);
+    grid.setColWidth(0, StartColumnWidth);
+    grid.setCols(1);
+    grid.setRows(2);
+
+    auto rs = context.connection().open(sql, CursorType::Keyset, LockType::Optimistic);
+    const qint32 n = rs->fieldCount();
+    if (rs->eof())
+        grid.setCols(n);
+    else
+        rs->moveFirst();
+
+    // The longest text seen per column (indices 0 to n).
+    std::vector<double> maxLen(size_t(n) + 1, 0.0);
+
+    // The first record goes to row 1 and sets Cols to n; each further record adds a row.
+    // Rows are collected and handed to the grid in one piece; rows read before a failure
+    // still reach it.
+    QList<QStringList> rows;
+    if (!rs->eof())
+        rows.reserve(std::max(0, rs->recordCount()));
+    const auto flush = [&] {
+        if (rows.isEmpty())
+            return;
+        if (grid.cols() < n)
+            grid.setCols(n);
+        grid.setRows(1);
+        grid.appendRows(std::move(rows));
+        rows = QList<QStringList>();
+        for (qint32 j = 0; j < n; ++j)
+            grid.setColAlignment(j, FlexGrid::AlignLeftCenter);
+    };
+    try {
+        while (!rs->eof()) {
+            QStringList cells;
+            cells.reserve(n);
+            for (qint32 j = 0; j < n; ++j) {
+                const QString text = convert::toText(rs->field(j));
+                if (maxLen[size_t(j)] < double(text.size()))
+                    maxLen[size_t(j)] = double(text.size());
+                cells.append(text.trimmed());
+            }
+            rows.append(std::move(cells));
+            rs->moveNext();
+        }
+    } catch (...) {
+        flush();
+        throw;
+    }
+    flush();
+
+    SetColumnLayout(strTableMain, maxLen);
+
+    grid.setColWidth(0, 0); // the clearing id stays hidden
+    rs->close();
+
+    // The last row is selected across all columns and scrolled into view.
+    grid.setRow(grid.rows() - 1);
+    grid.setTopRow(grid.row());
+    grid.setCol(0);
+    grid.setColSel(grid.cols() - 1);
+}
+
+void FrmMaster::SetColumnLayout(const QString &tableName, std::vector<double> &maxLen)
+{
+    ModuleContext &context = moduleContext();
+    FlexGrid &grid = *m_grid;
+
+    ui->cboColNames->clear();
+    ui->cboSearch->clear();
+
+    auto rs = context.connection().open(
+        u"select tc.columnheader,tc.columnname from atables t,atablecolumns tc where t.tableid = tc.tableid and tablename ='"_s
+            + tableName + u"'"_s,
+        CursorType::Keyset, LockType::Optimistic);
+    if (!rs->eof()) {
+        rs->moveNext(); // the first entry describes column 0, the hidden id
+        qint32 i = 1;
+        while (!rs->eof()) {
+            const QString header = convert::toText(rs->field(u"columnheader"));
+            rs->field(u"columnname");
+            // One entry per column of the list: a further entry has no column to describe.
+            if (i >= grid.cols() || size_t(i) >= maxLen.size())
+                throw ModuleError(ErrorNumber::SubscriptOutOfRange, RuntimeSource, u"Subscript out of range"_s);
+            grid.setTextMatrix(0, i, header);
+            ui->cboColNames->addItem(header, i);
+            ui->cboSearch->addItem(header, i);
+            if (maxLen[size_t(i)] < double(header.size()))
+                maxLen[size_t(i)] = double(header.size());
+            ++i;
+            rs->moveNext();
+        }
+    }
+    // Filling a list chooses its first entry; the lists start with no entry chosen.
+    ui->cboColNames->setCurrentIndex(-1);
+    ui->cboSearch->setCurrentIndex(-1);
+
+    // Columns widen to their longest text; they never narrow.
+    const qint32 entries = rs->recordCount();
+    for (qint32 j = 0; j < entries; ++j) {
+        const double wanted = maxLen[size_t(j)] * TwipsPerCharacter;
+        if (wanted > grid.colWidth(j))
+            grid.setColWidth(j, convert::toInt32(convert::roundHalfEven(wanted)));
+    }
+
+    // The widths of the visible columns add up as a 16-bit number.
+    qint32 total = 0;
+    for (qint32 j = 1; j < grid.cols(); ++j) {
+        total += grid.colWidth(j);
+        if (total > 32767)
+            throw ModuleError(ErrorNumber::Overflow, RuntimeSource, u"Overflow"_s);
+    }
+
+    // Width left over is shared among the visible columns.
+    if (grid.width() - FreeWidthBeforeSharing > total) {
+        const qint16 extra = convert::toInt16(double(grid.width()) - double(total) - WidthKeptFree);
+        if (grid.cols() - 1 == 0)
+            throw ModuleError(11, RuntimeSource, u"Division by zero"_s);
+        const qint16 share = convert::toInt16(double(extra) / double(grid.cols() - 1));
+        for (qint32 j = 1; j < grid.cols(); ++j)
+            grid.setColWidth(j, grid.colWidth(j) + share);
+    }
+    rs->close();
+
+    // The user's own column widths.
+    auto gridKit = createObject<clsGridKit>(ProgId::GridKit);
+    std::shared_ptr<Connection> connection = context.adocon;
+    gridKit->fnGridSettings(convert::toInt16(context.intUserID), convert::toInt16(context.intCompanyID), grid, connection);
+    context.adocon = connection;
+
+    grid.setRow(grid.rows() - 1);
+    grid.setTopRow(grid.row());
+    grid.setCol(0);
+    grid.setColSel(grid.cols() - 1);
+}
+
+// --- window and grid events --------------------------------------------------------------
+
+void FrmMaster::Form_Activate()
+{
+    flexMaster_Click();
+}
+
+void FrmMaster::flexMaster_Click()
+{
+    FlexGrid &grid = *m_grid;
+    if (grid.textMatrix(grid.row(), IdColumn).isEmpty()) {
+        ui->CmdEdit->setEnabled(false);
+        ui->CmdDelete->setEnabled(false);
+        ui->cmdPreview->setEnabled(false);
+        return;
+    }
+    QString edit = u"E"_s;
+    ui->CmdEdit->setEnabled(fnUSerRights(edit));
+    if (grid.textMatrix(grid.row(), CancelledColumn) == u"Yes"_s) {
+        ui->CmdDelete->setEnabled(false);
+    } else {
+        QString cancel = u"D"_s;
+        ui->CmdDelete->setEnabled(fnUSerRights(cancel));
+    }
+    QString print = u"P"_s;
+    ui->cmdPreview->setEnabled(fnUSerRights(print));
+}
+
+void FrmMaster::flexMaster_SelChange()
+{
+    FlexGrid &grid = *m_grid;
+    if (grid.rowSel() == grid.row()) {
+        const qint32 color = grid.cellForeColor();
+        grid.setForeColorSel(color != FlexGrid::SystemWindowText ? color : FlexGrid::SystemHighlightText);
+    } else {
+        grid.setForeColorSel(SeveralRowsSelectedColor);
+    }
+}
+
+void FrmMaster::flexMaster_MouseMove(int row, int col)
+{
+    if (row < 0 || col < 0)
+        return;
+    m_grid->setToolTipText(m_grid->textMatrix(row, col));
+}
+
+void FrmMaster::flexMaster_DblClick()
+{
+    CmdEdit_Click();
+}
+
+void FrmMaster::flexMaster_KeyPress(int keyAscii)
+{
+    if (keyAscii == vbKeyReturn)
+        CmdEdit_Click();
+}
+
+void FrmMaster::flexMaster_KeyDown(int keyCode, int shift)
+{
+    Q_UNUSED(shift)
+    if (keyCode == vbKeyDelete && ui->CmdDelete->isEnabled())
+        CmdDelete_Click();
+}
+
+int FrmMaster::Form_KeyPress(int keyAscii)
+{
+    if (keyAscii == CtrlD) {
+        ui->flexMaster->setFocus(Qt::ShortcutFocusReason);
+        return 0;
+    }
+    if (keyAscii == CtrlEnter) {
+        if (ui->cmdnew->isEnabled())
+            cmdnew_Click();
+        return 0;
+    }
+    return keyAscii;
+}
+
+bool FrmMaster::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        guarded(u"Form_Activate"_s, [this] { Form_Activate(); });
+    return QDialog::event(event);
+}
+
+bool FrmMaster::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+
+    if (type == QEvent::KeyRelease) {
+        m_keyEvent = nullptr;
+        if (widget == ui->txtsearch)
+            guarded(u"txtsearch_KeyUp"_s, [this] { txtsearch_KeyUp(); });
+        return false;
+    }
+
+    // A key the control leaves travels up to its parents; the window handles it once, when
+    // it reaches the control it was meant for.
+    if (event == m_keyEvent && m_keyReceiver && widget != m_keyReceiver && widget->isAncestorOf(m_keyReceiver))
+        return false;
+    m_keyEvent = event;
+    m_keyReceiver = widget;
+
+    int ascii = keyAscii(key);
+    if (ascii != 0) {
+        try {
+            ascii = Form_KeyPress(ascii);
+        } catch (...) {
+            fnReportError(WindowName, u"Form_KeyPress"_s, currentError());
+        }
+        if (ascii == 0)
+            return true;
+    }
+
+    // Enter moves on from the sort and search controls.
+    if (ascii == vbKeyReturn
+        && (widget == ui->cboColNames || widget == ui->cboSearch || widget == ui->optAscend
+            || widget == ui->optDescend || widget == ui->txtsearch)) {
+        qint16 code = qint16(ascii);
+        EnterAsTab(code);
+        return false;
+    }
+
+    // Enter on a command button presses it (no button of the window is a default button).
+    if (ascii == vbKeyReturn) {
+        if (auto *button = qobject_cast<QPushButton *>(widget)) {
+            if (button->isEnabled())
+                button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+void FrmMaster::keyPressEvent(QKeyEvent *event)
+{
+    // The window has no cancel button: Esc closes nothing.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// --- commands --------------------------------------------------------------------------------
+
+void FrmMaster::cmdnew_Click()
+{
+    // New clearing: opens the clearing editor for a new clearing (editor subsystem).
+}
+
+void FrmMaster::CmdEdit_Click()
+{
+    // Edit: opens the clearing editor on the current row's clearing (editor subsystem).
+}
+
+void FrmMaster::CmdDelete_Click()
+{
+    // Delete: cancels the current row's clearing with a reason (cancellation).
+}
+
+void FrmMaster::cmdPreview_Click()
+{
+    // Print: opens the print dialog for the current row's clearing (printing subsystem).
+}
+
+void FrmMaster::CmdClose_Click()
+{
+    close();
+}
+
+// --- sort and search -----------------------------------------------------------------------
+
+void FrmMaster::cboColNames_Click()
+{
+    ScreenPointerScope hourglass(Pointer::Hourglass);
+    if (ui->cboColNames->currentIndex() < 0)
+        return;
+    FlexGrid &grid = *m_grid;
+    // A date column sorts on the hidden clearing id: ids rise with the clearing date.
+    const qint32 keyColumn = ui->cboColNames->currentText().contains(u"date"_s, Qt::CaseInsensitive)
+                                 ? IdColumn
+                                 : ui->cboColNames->currentData().toInt();
+    grid.setCol(keyColumn);
+    grid.setColSel(keyColumn);
+    const bool numeric = convert::isNumeric(QVariant(grid.textMatrix(grid.row(), keyColumn)));
+    int kind = 0;
+    if (ui->optAscend->isChecked())
+        kind = numeric ? FlexGrid::SortGenericAscending : FlexGrid::SortStringNoCaseAscending;
+    else
+        kind = numeric ? FlexGrid::SortGenericDescending : FlexGrid::SortStringNoCaseDescending;
+    grid.setSort(kind);
+}
+
+void FrmMaster::optAscend_Click()
+{
+    ui->cboColNames->setCurrentIndex(-1);
+    cboColNames_Click();
+}
+
+void FrmMaster::optDescend_Click()
+{
+    ui->cboColNames->setCurrentIndex(-1);
+    cboColNames_Click();
+}
+
+void FrmMaster::txtsearch_KeyUp()
+{
+    if (ui->cboSearch->currentIndex() >= 0 && !ui->txtsearch->text().trimmed().isEmpty())
+        SearchGrid();
+    flexMaster_Click();
+}
+
+void FrmMaster::SearchGrid()
+{
+    if (ui->cboSearch->currentIndex() < 0)
+        return;
+    FlexGrid &grid = *m_grid;
+    const qint32 col = ui->cboSearch->currentData().toInt();
+    grid.setCol(col);
+    grid.setColSel(col);
+    grid.setSort(FlexGrid::SortStringNoCaseAscending);
+
+    qint32 low = 1;
+    qint32 high = grid.rows() - 1;
+    qint32 mid = (low + high) / 2;
+    bool found = false;
+    qint32 foundRow = 0;
+    // The middle cell decides how the whole search compares.
+    const bool numeric = convert::isNumeric(QVariant(grid.textMatrix(mid, col)));
+
+    const QString typed = ui->txtsearch->text();
+    const qsizetype length = typed.size();
+    const QString searchKey = typed.trimmed();
+    const QString searchUpper = searchKey.toUpper();
+    const double searchValue = numeric ? leadingValue(searchKey) : 0;
+
+    while (low <= high) {
+        mid = (low + high) / 2;
+        const QString cellKey = grid.textMatrix(mid, col).trimmed().left(length);
+        const int order = numeric ? compareValues(searchValue, leadingValue(cellKey))
+                                  : compareValues(searchUpper, cellKey.toUpper());
+        if (order < 0) {
+            high = mid - 1;
+        } else if (order > 0) {
+            low = mid + 1;
+        } else {
+            // A match: go on upwards, so the search ends on the first matching row.
+            found = true;
+            foundRow = mid;
+            high = mid - 1;
+        }
+    }
+    if (found) {
+        grid.setRow(foundRow);
+        grid.setCol(0);
+        grid.setColSel(grid.cols() - 1);
+        grid.setTopRow(foundRow);
+    }
+}
+
+// --- error trap of the event handlers ------------------------------------------------------
+
+void FrmMaster::guarded(const QString &routine, const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        fnReportError(WindowName, routine, currentError());
+    }
 }
 
 } // namespace dmgclr

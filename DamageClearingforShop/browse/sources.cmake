@@ -1,3 +1,4 @@
 list(APPEND DMGCLR_GUI_SOURCES
-    browse/FrmMaster.h browse/FrmMaster.cpp
+    browse/FrmMaster.h browse/FrmMaster.cpp browse/FrmMaster.ui
+    browse/BrowseRoutines.h browse/BrowseRoutines.cpp
 )

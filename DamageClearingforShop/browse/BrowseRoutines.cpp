@@ -1,0 +1,46 @@
+#include "browse/BrowseRoutines.h"
+
+#include "browse/FrmMaster.h"
+#include "entry/ModuleForms.h"
+#include "module/basShopClearing.h"
+#include "platform/FlexGrid.h"
+#include "platform/ModuleError.h"
+#include "services/ReportError.h"
+
+#include <QPushButton>
+
+namespace dmgclr {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ModuleError noBrowseWindow()
+{
+    return ModuleError(ErrorNumber::ObjectNotSet, u"dmgclr01"_s, u"Object variable or With block variable not set"_s);
+}
+
+} // namespace
+
+void MarkCancelledRows()
+{
+    FrmMaster *browse = moduleForms().loadedFrmMaster();
+    if (!browse)
+        throw noBrowseWindow();
+    FlexGrid &grid = browse->flexMaster();
+    // Painting every cancelled row tells the views once, not cell by cell.
+    FlexGrid::RedrawOff redrawOff(grid);
+    MarkCancelledRows(grid, browse->CmdDelete());
+}
+
+void UpdateEditedRow(const QString &condition, qint32 &clearingId)
+{
+    FrmMaster *browse = moduleForms().loadedFrmMaster();
+    if (!browse) {
+        fnReportError(ModuleNameShopClearing, u"UpdateEditedRow"_s, noBrowseWindow());
+        return;
+    }
+    UpdateEditedRow(browse->flexMaster(), browse->strsql, condition, clearingId);
+}
+
+} // namespace dmgclr
