@@ -571,25 +571,81 @@ bool isNumeric(const QVariant &value)
     }
 }
 
+// Date and time texts are written digit by digit: the grid shows one per listed row.
+namespace {
+
+void putDigits(QChar *&out, int value, int count)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = QChar(u'0' + value % 10);
+        value /= 10;
+    }
+    out += count;
+}
+
+// "dd/MM/yyyy", for the years written with four digits.
+void putShortDate(QChar *&out, const QDate &date)
+{
+    putDigits(out, date.day(), 2);
+    *out++ = u'/';
+    putDigits(out, date.month(), 2);
+    *out++ = u'/';
+    putDigits(out, date.year(), 4);
+}
+
+// "HH:mm:ss"
+void putTime(QChar *&out, const QTime &time)
+{
+    putDigits(out, time.hour(), 2);
+    *out++ = u':';
+    putDigits(out, time.minute(), 2);
+    *out++ = u':';
+    putDigits(out, time.second(), 2);
+}
+
+bool fourDigitYear(const QDate &date)
+{
+    return date.year() >= 1 && date.year() <= 9999;
+}
+
+} // namespace
+
 QString shortDate(const QDateTime &value)
 {
     if (!value.isValid())
         return {};
-    return value.date().toString(QStringLiteral("dd/MM/yyyy"));
+    const QDate date = value.date();
+    if (!fourDigitYear(date))
+        return date.toString(QStringLiteral("dd/MM/yyyy"));
+    QString text(10, Qt::Uninitialized);
+    QChar *out = text.data();
+    putShortDate(out, date);
+    return text;
 }
 
 QString dateText(const QDateTime &value)
 {
     if (!value.isValid())
         return {};
+    const QDate date = value.date();
     const QTime time = value.time();
     const bool hasTime = time != QTime(0, 0);
-    const QString timeText = time.toString(QStringLiteral("HH:mm:ss"));
-    if (value.date() == OleEpoch && hasTime)
-        return timeText;
     if (!hasTime)
         return shortDate(value);
-    return shortDate(value) + u' ' + timeText;
+    if (date == OleEpoch) {
+        QString text(8, Qt::Uninitialized);
+        QChar *out = text.data();
+        putTime(out, time);
+        return text;
+    }
+    if (!fourDigitYear(date))
+        return shortDate(value) + u' ' + time.toString(QStringLiteral("HH:mm:ss"));
+    QString text(19, Qt::Uninitialized);
+    QChar *out = text.data();
+    putShortDate(out, date);
+    *out++ = u' ';
+    putTime(out, time);
+    return text;
 }
 
 QString formatDate(const QDateTime &value, const QString &pattern)
