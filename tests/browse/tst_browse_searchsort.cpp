@@ -1,0 +1,370 @@
+// Search and sort in the browse window, and its keyboard: the search by halving lands on the
+// first match in any letter case, a date header sorts by the hidden clearing id, the order
+// options, Enter moving on from the sort and search controls, Ctrl+D, the grid's tooltip.
+
+#include "BrowseFixture.h"
+
+#include "platform/FlexGridView.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace dmgclr;
+using namespace dmgclr::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Clearing numbers in id order (ids 1, 2, ...), all dated inside the date window.
+void addNumbers(BrowseFixture &f, const QStringList &numbers)
+{
+    for (int i = 0; i < numbers.size(); ++i)
+        f.addClearing(i + 1, numbers.at(i), at(2023, 3, 1 + i % 14, 9, i % 60));
+}
+
+// Searches like the user does: a search column, a text, the key released in the box.
+void search(FrmMaster &w, const QString &header, const QString &text)
+{
+    w.cboSearch()->setCurrentIndex(w.cboSearch()->findText(header));
+    w.txtsearch()->setText(text);
+    QTest::keyRelease(w.txtsearch(), Qt::Key_A);
+}
+
+void sortOn(FrmMaster &w, const QString &header)
+{
+    const int index = w.cboColNames()->findText(header);
+    w.cboColNames()->setCurrentIndex(index);
+    emit w.cboColNames()->activated(index);
+}
+
+const QStringList MixedNumbers{u"X1"_s, u"ab2"_s, u"AB10"_s, u"Ab3"_s, u"AC1"_s, u"B1"_s, u"aa9"_s, u"AB1"_s};
+
+} // namespace
+
+class TestBrowseSearchSort : public QObject {
+    Q_OBJECT
+private slots:
+    void searchLandsOnFirstMatch_data();
+    void searchLandsOnFirstMatch();
+    void searchNumericColumn_data();
+    void searchNumericColumn();
+    void searchWithoutMatchKeepsTheRow_data();
+    void searchWithoutMatchKeepsTheRow();
+    void searchNeedsColumnAndText();
+    void searchOnPlaceholderRow();
+    void searchKeepsCommandsInStep();
+    void searchBoxTakesFiftyCharacters();
+
+    void sortOnColumn_data();
+    void sortOnColumn();
+    void dateHeaderSortsByClearingId();
+    void orderOptionClearsSortColumn();
+
+    void enterMovesOnFromSortAndSearchControls();
+    void ctrlDPutsFocusOnGrid();
+    void tooltipShowsCellUnderMouse();
+};
+
+// --- search --------------------------------------------------------------------------------
+
+void TestBrowseSearchSort::searchLandsOnFirstMatch_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("found");
+
+    // Sorted as text ignoring case: aa9 AB1 AB10 ab2 Ab3 AC1 B1 X1.
+    QTest::newRow("prefix in lower case") << u"ab"_s << u"AB1"_s;
+    QTest::newRow("prefix in upper case") << u"AB"_s << u"AB1"_s;
+    QTest::newRow("two rows begin with the text") << u"ab1"_s << u"AB1"_s;
+    QTest::newRow("whole number, other case") << u"AB2"_s << u"ab2"_s;
+    QTest::newRow("first row") << u"A"_s << u"aa9"_s;
+    QTest::newRow("last row") << u"x"_s << u"X1"_s;
+    QTest::newRow("single letter in the middle") << u"b"_s << u"B1"_s;
+    // The cell is cut to the length of the text as typed, the text compared trimmed.
+    QTest::newRow("trailing blank, whole cell") << u"x1 "_s << u"X1"_s;
+}
+
+void TestBrowseSearchSort::searchLandsOnFirstMatch()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, found);
+
+    BrowseFixture f;
+    addNumbers(f, MixedNumbers);
+    FrmMaster w;
+    search(w, u"Clearing No"_s, text);
+
+    const FlexGrid &grid = w.flexMaster();
+    QCOMPARE(column(grid, 1),
+             QStringList({u"aa9"_s, u"AB1"_s, u"AB10"_s, u"ab2"_s, u"Ab3"_s, u"AC1"_s, u"B1"_s, u"X1"_s}));
+    QCOMPARE(grid.textMatrix(grid.row(), 1), found);
+    // The whole row is selected and at the top of the view.
+    QCOMPARE(grid.rowSel(), grid.row());
+    QCOMPARE(grid.col(), 0);
+    QCOMPARE(grid.colSel(), grid.cols() - 1);
+    QCOMPARE(grid.topRow(), grid.row());
+    QCOMPARE(reportedRoutines(), QStringList());
+}
+
+void TestBrowseSearchSort::searchNumericColumn_data()
+{
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("found");
+
+    // Sorted as text: 100 12 5 7; the middle cell is a number, so numbers are compared.
+    const QStringList numbers{u"5"_s, u"12"_s, u"100"_s, u"7"_s};
+    QTest::newRow("number in the middle") << numbers << u"12"_s << u"12"_s;
+    QTest::newRow("last number") << numbers << u"7"_s << u"7"_s;
+    QTest::newRow("leading digits of a longer number") << numbers << u"10"_s << u"100"_s;
+}
+
+void TestBrowseSearchSort::searchNumericColumn()
+{
+    QFETCH(QStringList, numbers);
+    QFETCH(QString, text);
+    QFETCH(QString, found);
+
+    BrowseFixture f;
+    addNumbers(f, numbers);
+    FrmMaster w;
+    search(w, u"Clearing No"_s, text);
+    const FlexGrid &grid = w.flexMaster();
+    QCOMPARE(column(grid, 1), QStringList({u"100"_s, u"12"_s, u"5"_s, u"7"_s}));
+    QCOMPARE(grid.textMatrix(grid.row(), 1), found);
+}
+
+void TestBrowseSearchSort::searchWithoutMatchKeepsTheRow_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("nothing begins with it") << u"zz"_s;
+    QTest::newRow("longer than every cell") << u"AB10XYZ"_s;
+    QTest::newRow("blanks around a prefix") << u" ac "_s;
+    QTest::newRow("apostrophes") << u"a'b''c"_s;
+    QTest::newRow("percent signs") << u"%AB%"_s;
+    QTest::newRow("fifty characters") << QString(50, u'q');
+}
+
+void TestBrowseSearchSort::searchWithoutMatchKeepsTheRow()
+{
+    QFETCH(QString, text);
+
+    BrowseFixture f;
+    addNumbers(f, MixedNumbers);
+    FrmMaster w;
+    FlexGrid &grid = w.flexMaster();
+    const int before = grid.row();
+    search(w, u"Clearing No"_s, text);
+    // The grid stands sorted on the column; the current row is not moved.
+    QCOMPARE(grid.textMatrix(1, 1), u"aa9"_s);
+    QCOMPARE(grid.row(), before);
+    QCOMPARE(grid.col(), 1);
+    QCOMPARE(grid.rows(), 9);
+    QCOMPARE(reportedRoutines(), QStringList());
+}
+
+void TestBrowseSearchSort::searchNeedsColumnAndText()
+{
+    BrowseFixture f;
+    addNumbers(f, MixedNumbers);
+    FrmMaster w;
+    FlexGrid &grid = w.flexMaster();
+    const QStringList idOrder = column(grid, 1);
+
+    // No search column chosen: nothing is sorted or searched.
+    w.txtsearch()->setText(u"ab"_s);
+    QTest::keyRelease(w.txtsearch(), Qt::Key_B);
+    QCOMPARE(column(grid, 1), idOrder);
+
+    // Only blanks: no search either.
+    search(w, u"Clearing No"_s, u"   "_s);
+    QCOMPARE(column(grid, 1), idOrder);
+    QCOMPARE(grid.row(), 8);
+}
+
+void TestBrowseSearchSort::searchOnPlaceholderRow()
+{
+    BrowseFixture f;
+    FrmMaster w;
+    QVERIFY(showActive(w));
+    search(w, u"Clearing No"_s, u"DC"_s);
+    search(w, u"Done By"_s, u"'%"_s);
+    const FlexGrid &grid = w.flexMaster();
+    QCOMPARE(grid.rows(), 2);
+    QCOMPARE(grid.row(), 1);
+    QVERIFY(!w.CmdEdit()->isEnabled());
+    QVERIFY(!w.CmdDelete()->isEnabled());
+    QVERIFY(!w.cmdPreview()->isEnabled());
+    QCOMPARE(reportedRoutines(), QStringList());
+}
+
+void TestBrowseSearchSort::searchKeepsCommandsInStep()
+{
+    BrowseFixture f;
+    f.addClearing(1, u"DC1"_s, at(2023, 3, 2), u"Admin"_s, true);
+    f.addClearing(2, u"DC2"_s, at(2023, 3, 3));
+    FrmMaster w;
+    QVERIFY(showActive(w));
+    QVERIFY(w.CmdDelete()->isEnabled()); // DC2, not cancelled
+
+    search(w, u"Clearing No"_s, u"dc1"_s);
+    QCOMPARE(w.flexMaster().textMatrix(w.flexMaster().row(), 1), u"DC1"_s);
+    QVERIFY(!w.CmdDelete()->isEnabled());
+    QCOMPARE(w.flexMaster().foreColorSel(), 255);
+
+    search(w, u"Clearing No"_s, u"dc2"_s);
+    QVERIFY(w.CmdDelete()->isEnabled());
+}
+
+void TestBrowseSearchSort::searchBoxTakesFiftyCharacters()
+{
+    BrowseFixture f;
+    FrmMaster w;
+    w.txtsearch()->setFocus();
+    w.txtsearch()->insert(QString(60, u'x'));
+    QCOMPARE(w.txtsearch()->text().size(), 50);
+}
+
+// --- sort ----------------------------------------------------------------------------------
+
+void TestBrowseSearchSort::sortOnColumn_data()
+{
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("order");
+
+    QTest::newRow("ascending") << false << int(FlexGrid::SortStringNoCaseAscending)
+                               << QStringList({u"aa9"_s, u"AB1"_s, u"AB10"_s, u"ab2"_s, u"Ab3"_s, u"AC1"_s, u"B1"_s, u"X1"_s});
+    QTest::newRow("descending") << true << int(FlexGrid::SortStringNoCaseDescending)
+                                << QStringList({u"X1"_s, u"B1"_s, u"AC1"_s, u"Ab3"_s, u"ab2"_s, u"AB10"_s, u"AB1"_s, u"aa9"_s});
+}
+
+void TestBrowseSearchSort::sortOnColumn()
+{
+    QFETCH(bool, descending);
+    QFETCH(int, kind);
+    QFETCH(QStringList, order);
+
+    BrowseFixture f;
+    addNumbers(f, MixedNumbers);
+    FrmMaster w;
+    if (descending)
+        w.optDescend()->click();
+    sortOn(w, u"Clearing No"_s);
+    const FlexGrid &grid = w.flexMaster();
+    QCOMPARE(grid.sort(), kind);
+    QCOMPARE(column(grid, 1), order);
+    // Rows move whole: ids stay with their numbers.
+    QCOMPARE(grid.textMatrix(order.indexOf(u"X1"_s) + 1, 0), u"1"_s);
+    QCOMPARE(reportedRoutines(), QStringList());
+}
+
+void TestBrowseSearchSort::dateHeaderSortsByClearingId()
+{
+    // Ids rise with the clearing date; as texts "02/01/2023" sorts before "15/12/2022".
+    BrowseFixture f(u"NEDP"_s, 120);
+    f.addClearing(1, u"DC1"_s, at(2022, 12, 15, 10, 0));
+    f.addClearing(2, u"DC2"_s, at(2023, 1, 2, 10, 0));
+    f.addClearing(3, u"DC3"_s, at(2023, 1, 29, 9, 0));
+    FrmMaster w;
+    FlexGrid &grid = w.flexMaster();
+    w.optDescend()->click();
+    sortOn(w, u"Clearing No"_s);
+    QCOMPARE(column(grid, 1), QStringList({u"DC3"_s, u"DC2"_s, u"DC1"_s}));
+
+    w.optAscend()->click();
+    sortOn(w, u"Clearing Date"_s);
+    QCOMPARE(grid.sort(), int(FlexGrid::SortGenericAscending)); // the id is a number
+    QCOMPARE(grid.col(), 0);
+    QCOMPARE(grid.colSel(), 0);
+    QCOMPARE(column(grid, 0), QStringList({u"1"_s, u"2"_s, u"3"_s}));
+    QCOMPARE(column(grid, 2), QStringList({u"15/12/2022 10:00:00"_s, u"02/01/2023 10:00:00"_s, u"29/01/2023 09:00:00"_s}));
+
+    w.optDescend()->click();
+    sortOn(w, u"Clearing Date"_s);
+    QCOMPARE(grid.sort(), int(FlexGrid::SortGenericDescending));
+    QCOMPARE(column(grid, 0), QStringList({u"3"_s, u"2"_s, u"1"_s}));
+}
+
+void TestBrowseSearchSort::orderOptionClearsSortColumn()
+{
+    BrowseFixture f;
+    addNumbers(f, MixedNumbers);
+    FrmMaster w;
+    FlexGrid &grid = w.flexMaster();
+    sortOn(w, u"Clearing No"_s);
+    const QStringList sorted = column(grid, 1);
+    QCOMPARE(w.cboColNames()->currentIndex(), 0);
+
+    // A new order moves nothing until a sort column is chosen again.
+    w.optDescend()->click();
+    QCOMPARE(w.cboColNames()->currentIndex(), -1);
+    QCOMPARE(column(grid, 1), sorted);
+    w.optAscend()->click();
+    QCOMPARE(w.cboColNames()->currentIndex(), -1);
+    QCOMPARE(column(grid, 1), sorted);
+    QCOMPARE(reportedRoutines(), QStringList());
+}
+
+// --- keyboard and mouse ----------------------------------------------------------------------
+
+void TestBrowseSearchSort::enterMovesOnFromSortAndSearchControls()
+{
+    BrowseFixture f;
+    addNumbers(f, MixedNumbers);
+    FrmMaster w;
+    QVERIFY(showActive(w));
+
+    const QList<QPair<QWidget *, QWidget *>> steps = {
+        {w.cboColNames(), w.optAscend()},
+        {w.optAscend(), w.cboSearch()},   // Tab passes the unchecked option
+        {w.cboSearch(), w.txtsearch()},
+        {w.txtsearch(), w.cmdnew()},
+    };
+    for (const auto &[from, to] : steps) {
+        from->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), from);
+        QTest::keyClick(from, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), to);
+    }
+    // Enter in the search box neither searched the grid away nor pressed a button.
+    QVERIFY(w.isVisible());
+    QCOMPARE(reportedRoutines(), QStringList());
+}
+
+void TestBrowseSearchSort::ctrlDPutsFocusOnGrid()
+{
+    BrowseFixture f;
+    addNumbers(f, MixedNumbers);
+    FrmMaster w;
+    QVERIFY(showActive(w));
+    for (QWidget *from : QList<QWidget *>{w.txtsearch(), w.cboSearch(), w.CmdClose()}) {
+        from->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), from);
+        const QString textBefore = w.txtsearch()->text();
+        QTest::keyClick(from, Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.flexMasterView()));
+        QCOMPARE(w.txtsearch()->text(), textBefore); // the key went no further
+    }
+    QVERIFY(w.isVisible());
+}
+
+void TestBrowseSearchSort::tooltipShowsCellUnderMouse()
+{
+    BrowseFixture f;
+    f.addClearing(1, u"DC1"_s, at(2023, 3, 2), u"Admin"_s);
+    f.addClearing(2, u"DC2"_s, at(2023, 3, 3), u"Ravi Kumar"_s);
+    FrmMaster w;
+    QVERIFY(showActive(w));
+    FlexGridView *view = w.flexMasterView();
+    QTest::mouseMove(view->viewport(), view->visualRect(w.flexMaster().index(0, 3)).center());
+    QTRY_COMPARE(w.flexMaster().toolTipText(), u"Admin"_s);
+    QTest::mouseMove(view->viewport(), view->visualRect(w.flexMaster().index(1, 1)).center());
+    QTRY_COMPARE(w.flexMaster().toolTipText(), u"DC2"_s);
+}
+
+QTEST_MAIN(TestBrowseSearchSort)
+#include "tst_browse_searchsort.moc"
