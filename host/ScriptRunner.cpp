@@ -149,8 +149,13 @@ int ScriptRunner::runFile(const QString &path, Settings settings)
 int ScriptRunner::run()
 {
     MessageBoxHandlerScope scope(*m_boxes);
+    // Closing the module's last window (Show returning) must not end the script: the lines
+    // after it still run, and finish() leaves the event loop.
+    const bool quitOnLastWindowClosed = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(false);
     scheduleNext();
     QApplication::exec();
+    QApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed);
     std::printf("%d passed, %d failed\n", m_passed, m_failed);
     std::fflush(stdout);
     return m_failed == 0 ? 0 : 1;
