@@ -583,14 +583,14 @@ void putDigits(QChar *&out, int value, int count)
     out += count;
 }
 
-// "dd/MM/yyyy", for the years written with four digits.
-void putShortDate(QChar *&out, const QDate &date)
+// "dd/MM/yyyy" of a date whose year is written with four digits.
+void putShortDate(QChar *&out, int year, int month, int day)
 {
-    putDigits(out, date.day(), 2);
+    putDigits(out, day, 2);
     *out++ = u'/';
-    putDigits(out, date.month(), 2);
+    putDigits(out, month, 2);
     *out++ = u'/';
-    putDigits(out, date.year(), 4);
+    putDigits(out, year, 4);
 }
 
 // "HH:mm:ss"
@@ -603,9 +603,9 @@ void putTime(QChar *&out, const QTime &time)
     putDigits(out, time.second(), 2);
 }
 
-bool fourDigitYear(const QDate &date)
+bool fourDigitYear(int year)
 {
-    return date.year() >= 1 && date.year() <= 9999;
+    return year >= 1 && year <= 9999;
 }
 
 } // namespace
@@ -615,11 +615,13 @@ QString shortDate(const QDateTime &value)
     if (!value.isValid())
         return {};
     const QDate date = value.date();
-    if (!fourDigitYear(date))
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!fourDigitYear(year))
         return date.toString(QStringLiteral("dd/MM/yyyy"));
     QString text(10, Qt::Uninitialized);
     QChar *out = text.data();
-    putShortDate(out, date);
+    putShortDate(out, year, month, day);
     return text;
 }
 
@@ -629,8 +631,7 @@ QString dateText(const QDateTime &value)
         return {};
     const QDate date = value.date();
     const QTime time = value.time();
-    const bool hasTime = time != QTime(0, 0);
-    if (!hasTime)
+    if (time == QTime(0, 0))
         return shortDate(value);
     if (date == OleEpoch) {
         QString text(8, Qt::Uninitialized);
@@ -638,11 +639,13 @@ QString dateText(const QDateTime &value)
         putTime(out, time);
         return text;
     }
-    if (!fourDigitYear(date))
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!fourDigitYear(year))
         return shortDate(value) + u' ' + time.toString(QStringLiteral("HH:mm:ss"));
     QString text(19, Qt::Uninitialized);
     QChar *out = text.data();
-    putShortDate(out, date);
+    putShortDate(out, year, month, day);
     *out++ = u' ';
     putTime(out, time);
     return text;
