@@ -8,6 +8,7 @@
 #include "entry/ModuleForms.h"
 #include "platform/FlexGridView.h"
 #include "platform/ModuleError.h"
+#include "services/clsThemeKit.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -406,13 +407,18 @@ void TestBrowseLoad::failingLoad_data()
     QTest::addColumn<int>("fault");
     QTest::addColumn<qint32>("number");
     QTest::addColumn<int>("rowsListed"); // -1: the grid was never filled
+    // How far the load came, in its order: the user's work session opened, the window
+    // coloured (right after the date window).
+    QTest::addColumn<bool>("sessionOpened");
+    QTest::addColumn<bool>("coloured");
 
-    QTest::newRow("catalogue with a further row") << 0 << qint32(ErrorNumber::SubscriptOutOfRange) << 2;
-    QTest::newRow("visible widths above 32767") << 1 << qint32(ErrorNumber::Overflow) << 2;
-    QTest::newRow("null back days") << 2 << qint32(94) << -1;
-    QTest::newRow("audit component cannot be created") << 3 << qint32(ErrorNumber::CannotCreateObject) << -1;
-    QTest::newRow("no package settings row") << 4 << qint32(94) << 2;
-    QTest::newRow("no connection") << 5 << qint32(ErrorNumber::ConnectionClosed) << -1;
+    QTest::newRow("catalogue with a further row") << 0 << qint32(ErrorNumber::SubscriptOutOfRange) << 2 << true << true;
+    QTest::newRow("visible widths above 32767") << 1 << qint32(ErrorNumber::Overflow) << 2 << true << true;
+    QTest::newRow("null back days") << 2 << qint32(94) << -1 << true << false;
+    QTest::newRow("audit component cannot be created")
+        << 3 << qint32(ErrorNumber::CannotCreateObject) << -1 << false << false;
+    QTest::newRow("no package settings row") << 4 << qint32(94) << 2 << true << true;
+    QTest::newRow("no connection") << 5 << qint32(ErrorNumber::ConnectionClosed) << -1 << false << false;
 }
 
 void TestBrowseLoad::failingLoad()
@@ -420,6 +426,8 @@ void TestBrowseLoad::failingLoad()
     QFETCH(int, fault);
     QFETCH(qint32, number);
     QFETCH(int, rowsListed);
+    QFETCH(bool, sessionOpened);
+    QFETCH(bool, coloured);
 
     BrowseFixture f;
     f.addClearing(1, u"DC1"_s, at(2023, 3, 2));
@@ -449,6 +457,9 @@ void TestBrowseLoad::failingLoad()
     QCOMPARE(reportedRoutines(), QStringList({u"FrmMaster/Form_Load "_s}));
     QCOMPARE(reportedNumbers(), QList<qint32>({number}));
     QVERIFY(unhandledMessageBoxes().isEmpty()); // the window shows no message of its own
+    auto sessions = f.con->open(u"select count(*) from AuditWorkSession"_s);
+    QCOMPARE(sessions->field(0).toInt(), sessionOpened ? 1 : 0);
+    QCOMPARE(w.palette().color(QPalette::Window) == clsThemeKit::suitePalette().color(QPalette::Window), coloured);
 
     // The window still opens, with what was done.
     QVERIFY(showActive(w));
