@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -451,6 +452,11 @@ private:
         if (t.kind == TokenKind::String) {
             if (auto date = compactDate(text))
                 text = *date;
+            // A text of digits, blanks and signs like "-:./" (a date, a number) sorts the same
+            // with or without regard to case; leaving the collation alone lets a comparison
+            // with a date or number column use its index.
+            if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < u'A'; }))
+                return text;
         }
         // Texts compare without regard to case, as on the server, also where the other side
         // is an expression rather than a column declared NOCASE.

@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <ctime>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -1041,8 +1043,24 @@ QString SqliteConnection::storedText(const QVariant &value)
 
 namespace {
 
+// Every date read from the database becomes a local date-time, and while TZ is unset the C
+// library looks at /etc/localtime on disk again for each one (a file-system call per date,
+// most of the cost of reading a long list). Naming the system's zone file in TZ keeps the
+// same zone and lets the library keep what it read.
+void keepLocalTimeZoneLoaded()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!qEnvironmentVariableIsSet("TZ") && QFileInfo::exists(u"/etc/localtime"_s)) {
+            qputenv("TZ", ":/etc/localtime");
+            tzset();
+        }
+    });
+}
+
 std::shared_ptr<Core> openCore(const QString &path, int flags, bool newFile)
 {
+    keepLocalTimeZoneLoaded();
     auto core = std::make_shared<Core>();
     core->path = path;
     const QByteArray name = path.toUtf8();

@@ -1,6 +1,6 @@
 // The browse window with a large list, headless (offscreen platform):
 //   browse_open        opening FrmMaster on 100,000 clearings in the date window (load, fill,
-//                      layout, cancelled rows painted, the window shown, painted and closed),
+//                      layout, cancelled rows painted, the window shown and painted),
 //                      against the bare list query stepped through on the SQLite C API with
 //                      every column read as text;
 //   search_100k_vs_1k  one search keystroke (key release in the search box holding a text)
@@ -102,7 +102,9 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-// Opens the window, shows and paints it, closes it. Answers nanoseconds and the rows listed.
+// Opens the window until it is shown and painted; answers those nanoseconds and the rows
+// listed. Closing the window and freeing its rows come after the measured span: they are
+// not part of opening it (the bare side frees nothing either).
 qint64 openWindow(int shopId, int *rowsListed)
 {
     logIn(shopId);
@@ -111,11 +113,12 @@ qint64 openWindow(int shopId, int *rowsListed)
     auto *window = new FrmMaster();
     window->show();
     settle();
+    const qint64 elapsed = timer.nsecsElapsed();
     *rowsListed = window->flexMaster().rows() - 1;
     window->close();
     delete window;
     settle();
-    return timer.nsecsElapsed();
+    return elapsed;
 }
 
 // The list query as the bare engine runs it, every column read as text.

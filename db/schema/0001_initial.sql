@@ -3,7 +3,10 @@
 -- them and the tables of the service components.
 --
 -- Text columns compare without regard to case (COLLATE NOCASE), as the back office's
--- server does; date-time columns hold "yyyy-MM-dd HH:mm:ss".
+-- server does; date-time columns hold "yyyy-MM-dd HH:mm:ss". They are declared
+-- "DATETIME TEXT": the layer reads a type naming DATE or TIME as a date-time, and TEXT gives
+-- them text affinity, so the engine never tries to read the stored text as a number when a
+-- date is stored or compared.
 
 -- ---------------------------------------------------------------------------------------
 -- Company, currencies and exchange rates
@@ -33,7 +36,7 @@ CREATE TABLE aSettings (
 CREATE TABLE ExchangeRate (
     CompanyID       INTEGER NOT NULL,
     ExchangeID      INTEGER NOT NULL,
-    exchangedate    DATETIME,
+    exchangedate    DATETIME TEXT,
     remarks         TEXT COLLATE NOCASE,
     PRIMARY KEY (CompanyID, ExchangeID)
 );
@@ -89,8 +92,8 @@ CREATE TABLE aDepartmentMaster (
 CREATE TABLE aFinancialYear (
     FinancialId      INTEGER NOT NULL PRIMARY KEY,
     CompanyID        INTEGER,
-    startdate        DATETIME,
-    enddate          DATETIME,
+    startdate        DATETIME TEXT,
+    enddate          DATETIME TEXT,
     CurFinancialYear INTEGER NOT NULL DEFAULT 0 CHECK (CurFinancialYear IN (0, 1))
 );
 
@@ -140,7 +143,7 @@ CREATE TABLE LOsSettings (
 -- Day closes of the shops; a shop that never closed a day has no row.
 CREATE TABLE ashopclosedate (
     shopid          INTEGER NOT NULL PRIMARY KEY,
-    closedate       DATETIME
+    closedate       DATETIME TEXT
 );
 
 CREATE TABLE ashopprintmessages (
@@ -199,7 +202,7 @@ CREATE UNIQUE INDEX ux_aItem_itemcode ON aItem (itemcode);
 CREATE TABLE ashipment (
     shipmentid      INTEGER NOT NULL PRIMARY KEY,
     shipmentno      TEXT NOT NULL COLLATE NOCASE,
-    receivedate     DATETIME
+    receivedate     DATETIME TEXT
 );
 
 CREATE TABLE ShopStock (
@@ -216,7 +219,7 @@ CREATE TABLE ShopStockLedger (
     shopid          INTEGER NOT NULL,
     itemid          INTEGER NOT NULL,
     shipmentid      INTEGER NOT NULL,
-    transdate       DATETIME NOT NULL,
+    transdate       DATETIME TEXT NOT NULL,
     transtype       TEXT NOT NULL COLLATE NOCASE,
     refid           INTEGER,
     goodqty         DECIMAL(18,3) NOT NULL DEFAULT 0,
@@ -233,7 +236,7 @@ CREATE TABLE LOsShopDamageClearingHeader (
     dchclearingid       INTEGER NOT NULL PRIMARY KEY,
     dchclearingno       TEXT NOT NULL COLLATE NOCASE,
     dchshopid           INTEGER NOT NULL,
-    dchclearingdate     DATETIME NOT NULL,
+    dchclearingdate     DATETIME TEXT NOT NULL,
     dchclearingdoneby   TEXT COLLATE NOCASE CHECK (length(dchclearingdoneby) <= 50),
     dchRemarks          TEXT COLLATE NOCASE CHECK (length(dchRemarks) <= 250),
     dchcancelled        INTEGER NOT NULL DEFAULT 0 CHECK (dchcancelled IN (0, 1)),
@@ -241,7 +244,7 @@ CREATE TABLE LOsShopDamageClearingHeader (
     dchconexrate        DECIMAL(18,6),
     dchdepexrate        DECIMAL(18,6),
     dchexchangerates    TEXT COLLATE NOCASE,
-    updatetime          DATETIME
+    updatetime          DATETIME TEXT
 );
 CREATE INDEX ix_LOsShopDamageClearingHeader_shopdate
     ON LOsShopDamageClearingHeader (dchshopid, dchclearingdate);
@@ -299,7 +302,7 @@ CREATE TABLE AuditWorkSession (
     shopid          INTEGER,
     userid          INTEGER,
     interfaceid     INTEGER,
-    openedat        DATETIME
+    openedat        DATETIME TEXT
 );
 
 CREATE TABLE AuditRecord (
@@ -312,15 +315,15 @@ CREATE TABLE AuditRecord (
     recordid        TEXT COLLATE NOCASE,
     recordno        TEXT COLLATE NOCASE,
     action          TEXT COLLATE NOCASE,
-    loggedtime      DATETIME,
-    savedat         DATETIME,
+    loggedtime      DATETIME TEXT,
+    savedat         DATETIME TEXT,
     detail          TEXT COLLATE NOCASE
 );
 CREATE INDEX ix_AuditRecord_session ON AuditRecord (sessionid);
 
 CREATE TABLE ErrorLog (
     errorid          INTEGER PRIMARY KEY AUTOINCREMENT,
-    loggedat         DATETIME,
+    loggedat         DATETIME TEXT,
     formname         TEXT COLLATE NOCASE,
     username         TEXT COLLATE NOCASE,
     routinename      TEXT COLLATE NOCASE,
