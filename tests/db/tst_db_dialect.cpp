@@ -48,6 +48,7 @@ private slots:
     void clearingNumberQuery_data();
     void clearingNumberQuery();
     void itemListQueryShowsThreeDecimals();
+    void browseListUsesTheDateIndex();
 
 private:
     std::shared_ptr<SqliteConnection> m_db;
@@ -353,3 +354,20 @@ void TestDbDialect::itemListQueryShowsThreeDecimals()
 
 QTEST_GUILESS_MAIN(TestDbDialect)
 #include "tst_db_dialect.moc"
+
+// The browse list's date bound must stay a plain comparison: under a case-blind collation the
+// engine would read every clearing of the shop instead of the range of its date index.
+void TestDbDialect::browseListUsesTheDateIndex()
+{
+    migrateSchema(*m_db);
+    const QString sql = u"select dchclearingid,dchclearingno,dchclearingdate,dchclearingdoneby,"_s
+                        u" case dchcancelled when 1 then 'Yes' when 0 then 'No' end from LOsShopDamageClearingHeader"_s
+                        u" where  dchshopid=1 and dchclearingdate > '20230301' order by dchclearingid "_s;
+    auto plan = m_db->openNative(u"explain query plan "_s + m_db->translated(sql));
+    QString steps;
+    for (; !plan->eof(); plan->moveNext())
+        steps += plan->field(u"detail").toString() + u'\n';
+    QVERIFY2(steps.contains(u"dchclearingdate>?"_s), qPrintable(steps));
+    // A text with letters keeps comparing without regard to case.
+    QVERIFY(m_db->translated(u"select 1 where 'abc' = ?"_s).contains(u"'abc' COLLATE NOCASE"_s));
+}
