@@ -190,6 +190,9 @@ void ScriptRunner::step()
         return;
     }
     m_waitedMs = 0;
+    // What the last step set going (a window shown and activated, a queued Tab) is done
+    // before the next line looks at the window; no step of ours is pending at this point.
+    QCoreApplication::processEvents();
     if (m_next >= m_lines.size()) {
         finish();
         return;
