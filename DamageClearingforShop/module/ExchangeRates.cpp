@@ -29,17 +29,6 @@ const QString RuntimeSource = u"dmgclr01"_s;
                           + partyType + u"\""_s);
 }
 
-// Blanks removed at both ends, as the runtime's Trim does.
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // The pieces of a list written as "a:b:c:", without the empty piece after the last ":".
 QStringList listPieces(const QString &text)
@@ -81,7 +70,7 @@ QString number(qint32 value)
 QString fnAddExchangeRate(const QString &exchangeText, const QString &partyType, qint32 partyId)
 {
     ModuleContext &context = moduleContext();
-    const bool startsEmpty = trimBlanks(exchangeText).isEmpty();
+    const bool startsEmpty = convert::trimBlanks(exchangeText).isEmpty();
     if (!startsEmpty)
         takeApart(exchangeText);
 
@@ -172,7 +161,7 @@ double fnGetConversionRate(qint16 fromCurrency, qint16 toCurrency)
     ModuleContext &context = moduleContext();
     double fromRate = 0;
     double toRate = 0;
-    if (!trimBlanks(context.strExchangeRates).isEmpty()) {
+    if (!convert::trimBlanks(context.strExchangeRates).isEmpty()) {
         takeApart(context.strExchangeRates);
         const QStringList &ids = context.exchangeCurrencyIds;
         const QStringList &rates = context.exchangeSellingRates;

@@ -22,13 +22,7 @@ namespace {
 // A layout key as the stored keys are compared: blanks removed at both ends, upper case.
 QString layoutKey(const QString &text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(begin, end - begin).toUpper();
+    return convert::trimBlanks(text).toUpper();
 }
 
 // A column position read from the layout: its leading number, as a whole number.

@@ -805,4 +805,15 @@ QString formatNumberText(const QString &text, const QString &pattern)
     return formatNumber(number, pattern);
 }
 
+QString trimBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == u' ')
+        ++begin;
+    while (end > begin && text.at(end - 1) == u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 } // namespace dmgclr::convert

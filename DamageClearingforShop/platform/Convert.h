@@ -60,6 +60,9 @@ QDateTime fromOleDate(double serial);
 QString formatNumber(double value, const QString &pattern);
 QString formatNumberText(const QString &text, const QString &pattern);
 
+// Blanks (spaces only, not tabs or line breaks) removed at both ends, as the runtime's Trim.
+QString trimBlanks(const QString &text);
+
 // Rounds half to even, as the runtime's integer conversions do.
 double roundHalfEven(double value);
 
