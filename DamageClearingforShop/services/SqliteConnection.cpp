@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <sqlite3.h>
 
@@ -515,6 +516,30 @@ public:
     std::unordered_map<QString, std::unique_ptr<Entry>> entries;
 };
 
+// A local date-time without asking the C library for each row: the zone's offset is looked up
+// once per day and hour, and the value is built with it. It is the same instant and the same
+// wall time as a local date-time, at a fraction of the cost when a long list is read. Times in
+// an hour the zone skips keep the local form, which moves them as the zone does.
+QDateTime localDateTime(const QDate &date, const QTime &time)
+{
+    thread_local QHash<qint64, int> offsets;
+    const qint64 key = date.toJulianDay() * 24 + time.hour();
+    auto it = offsets.constFind(key);
+    if (it == offsets.cend()) {
+        if (offsets.size() > 100000)
+            offsets.clear();
+        const QDateTime hourStart(date, QTime(time.hour(), 0));
+        const QDateTime hourEnd(date, QTime(time.hour(), 59, 59, 999));
+        // An hour in which the offset changes (or that the zone skips) has no single offset.
+        const bool steady = hourStart.isValid() && hourEnd.isValid()
+            && hourStart.offsetFromUtc() == hourEnd.offsetFromUtc();
+        it = offsets.insert(key, steady ? hourStart.offsetFromUtc() : INT_MIN);
+    }
+    if (*it == INT_MIN)
+        return QDateTime(date, time);
+    return QDateTime(date, time, Qt::OffsetFromUTC, *it);
+}
+
 QDateTime parseStoredDate(const char *s, int n)
 {
     auto digits = [&](int at, int count, int &out) {
@@ -564,7 +589,7 @@ QDateTime parseStoredDate(const char *s, int n)
     const QTime time(h, mi, sec, ms);
     if (!date.isValid() || !time.isValid())
         return {};
-    return QDateTime(date, time);
+    return localDateTime(date, time);
 }
 
 QVariant readColumn(sqlite3_stmt *stmt, int col, Kind kind)

@@ -125,6 +125,12 @@ void TestDbConnection::valuesReadTyped()
             }
             QCOMPARE(v.typeId(), expected.typeId());
             QCOMPARE(v, expected);
+            if (expected.typeId() == QMetaType::QDateTime) {
+                // Same wall time, and written back it is stored as it was read.
+                QCOMPARE(v.toDateTime().date(), expected.toDateTime().date());
+                QCOMPARE(v.toDateTime().time(), expected.toDateTime().time());
+                QCOMPARE(SqliteConnection::storedText(v), SqliteConnection::storedText(expected));
+            }
         }
     }
     // The stored form of a date is the one text form.
