@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QList>
 #include <QStringList>
+#include <QTimer>
 
 #include <array>
 
@@ -47,6 +48,9 @@ constexpr int WidthKeptFree = 55;
 
 // Colour of a selection of several rows (cyan, 0x00BBGGRR).
 constexpr qint32 SeveralRowsSelectedColor = 0xFFFF00;
+
+// How long after the last change of a column's width the widths are stored.
+constexpr int ColumnWidthSaveDelayMs = 400;
 
 // Character codes the window-level key handler acts on.
 constexpr int CtrlD = 4;
@@ -100,6 +104,13 @@ FrmMaster::FrmMaster(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui:
     });
     connect(ui->flexMaster, &FlexGridView::mouseMoved, this,
             [this](int row, int col) { guarded(u"flexMaster_MouseMove"_s, [&] { flexMaster_MouseMove(row, col); }); });
+    // A drag of a column border resizes many times; the widths are stored once it has ended.
+    m_saveWidths = new QTimer(this);
+    m_saveWidths->setSingleShot(true);
+    m_saveWidths->setInterval(ColumnWidthSaveDelayMs);
+    connect(m_saveWidths, &QTimer::timeout, this,
+            [this] { guarded(u"flexMaster_ColumnResized"_s, [this] { SaveColumnWidths(); }); });
+    connect(ui->flexMaster, &FlexGridView::columnResizedByUser, m_saveWidths, qOverload<>(&QTimer::start));
 
     // Commands.
     connect(ui->cmdnew, &QPushButton::clicked, this, [this] { guarded(u"cmdnew_Click"_s, [this] { cmdnew_Click(); }); });
@@ -657,6 +668,14 @@ void FrmMaster::SearchGrid()
         grid.setColSel(grid.cols() - 1);
         grid.setTopRow(foundRow);
     }
+}
+
+void FrmMaster::SaveColumnWidths()
+{
+    ModuleContext &context = moduleContext();
+    auto gridKit = createObject<clsGridKit>(ProgId::GridKit);
+    gridKit->saveGridSettings(convert::toInt16(context.intUserID), convert::toInt16(context.intCompanyID), *m_grid,
+                              context.connection());
 }
 
 // --- error trap of the event handlers ------------------------------------------------------

@@ -27,6 +27,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace Ui {
 class FrmMaster;
@@ -124,6 +125,8 @@ private:
     void SetColumnLayout(const QString &tableName, std::vector<double> &maxLen);
     // The search by halving over the grid sorted as text on the chosen column.
     void SearchGrid();
+    // Stores the column widths the user gave the grid, for this user's next opening.
+    void SaveColumnWidths();
 
     // Runs an event handler; a failure that escapes it is reported under the window's name
     // and the handler's, and goes no further.
@@ -132,6 +135,7 @@ private:
     std::unique_ptr<Ui::FrmMaster> ui;
     FlexGrid *m_grid = nullptr;                  // owned (child object)
     std::shared_ptr<clsCoreGen> m_objCoreGen;    // the window's own general component
+    QTimer *m_saveWidths = nullptr;              // stores the widths once a drag has ended
     // The key press being handled and the control it was meant for (see eventFilter).
     const QEvent *m_keyEvent = nullptr;
     QPointer<QWidget> m_keyReceiver;

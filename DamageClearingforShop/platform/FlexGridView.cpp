@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
@@ -62,6 +63,8 @@ FlexGridView::FlexGridView(QWidget *parent) : QTableView(parent)
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &FlexGridView::onScrolled);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int col, int, int newSize) { onSectionResized(col, newSize); });
 }
 
 FlexGridView::~FlexGridView() = default;
@@ -114,6 +117,7 @@ void FlexGridView::applyLayout()
 {
     if (!m_grid)
         return;
+    const QScopedValueRollback layingOut(m_layingOut, true);
     setEnabled(m_grid->enabled());
     horizontalHeader()->setVisible(m_grid->fixedRows() > 0);
     for (int c = 0; c < m_grid->cols(); ++c) {
@@ -126,6 +130,19 @@ void FlexGridView::applyLayout()
         }
     }
     viewport()->update();
+}
+
+// A width the user gave a column goes to the grid, in twips, so that the grid's layout and
+// whatever stores it follow the user.
+void FlexGridView::onSectionResized(int col, int newSize)
+{
+    if (m_layingOut || !m_grid || newSize <= 0 || col < 0 || col >= m_grid->cols())
+        return;
+    {
+        const QScopedValueRollback layingOut(m_layingOut, true);
+        m_grid->setColWidth(col, newSize * TwipsPerPixel);
+    }
+    emit columnResizedByUser(col);
 }
 
 void FlexGridView::scheduleSync()

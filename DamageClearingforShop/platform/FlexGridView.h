@@ -45,6 +45,8 @@ signals:
     void keyDown(int keyCode, int shift);
     void keyPressed(int keyAscii);
     void mouseMoved(int row, int col);
+    // The user dragged the border of column `col` (the grid already holds its new width).
+    void columnResizedByUser(int col);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -56,6 +58,7 @@ protected:
 
 private:
     void applyLayout();
+    void onSectionResized(int col, int newSize);
     void scheduleSync();
     void onViewCurrentChanged(const QModelIndex &current);
     void onViewSelectionChanged();
@@ -66,6 +69,7 @@ private:
     bool m_syncPending = false;
     bool m_applying = false;   // the view is being set from the grid
     bool m_fromView = false;   // the grid is being set from the view
+    bool m_layingOut = false;  // the view's columns are being sized from the grid
     int m_mouseRow = -1;
     int m_mouseCol = -1;
 };

@@ -11,6 +11,7 @@
 #include "services/clsThemeKit.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -71,6 +72,7 @@ private slots:
     void placeholderRowWhenNothingIsListed();
     void widthsAtTheSixteenBitLimit();
     void userLayoutApplied();
+    void columnWidthsTheUserDragsAreRemembered();
 
     void commandsByRights_data();
     void commandsByRights();
@@ -289,6 +291,33 @@ void TestBrowseLoad::userLayoutApplied()
     QCOMPARE(reportedRoutines(), QStringList());
     QCOMPARE(w.flexMaster().colWidth(3), 5000);
     QCOMPARE(w.flexMaster().colWidth(0), 0);
+}
+
+void TestBrowseLoad::columnWidthsTheUserDragsAreRemembered()
+{
+    BrowseFixture f;
+    f.addClearing(1, u"DC1"_s, at(2023, 3, 2));
+    const auto storedWidths = [&f] {
+        auto rs = f.con->open(u"select count(*) from GridLayout where userid = 1 and gridname = 'flexMaster'"_s);
+        return rs->field(0).toInt();
+    };
+    QList<int> laidOut;
+    {
+        FrmMaster w;
+        QVERIFY(showActive(w));
+        laidOut = widths(w.flexMaster());
+        QTest::qWait(600);
+        QCOMPARE(storedWidths(), 0); // opening and laying out store nothing
+
+        w.flexMasterView()->horizontalHeader()->resizeSection(3, 200); // as a drag of the border does
+        QCOMPARE(w.flexMaster().colWidth(3), 200 * FlexGridView::TwipsPerPixel);
+        QTRY_VERIFY(storedWidths() > 0);
+        QCOMPARE(reportedRoutines(), QStringList());
+    }
+    FrmMaster again;
+    QList<int> expected = laidOut;
+    expected[3] = 200 * FlexGridView::TwipsPerPixel;
+    QCOMPARE(widths(again.flexMaster()), expected);
 }
 
 // --- commands --------------------------------------------------------------------------------
