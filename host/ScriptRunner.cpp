@@ -31,6 +31,7 @@ namespace {
 
 constexpr int StepDelayMs = 1;
 constexpr int SettleTimeoutMs = 15000;
+constexpr int ActivationTimeoutMs = 1000;
 
 int visibleModalWindows()
 {
@@ -190,9 +191,20 @@ void ScriptRunner::step()
         return;
     }
     m_waitedMs = 0;
-    // What the last step set going (a window shown and activated, a queued Tab) is done
-    // before the next line looks at the window; no step of ours is pending at this point.
-    QCoreApplication::processEvents();
+    // A window the last step opened is activated (its activation handler has run) before
+    // the next line looks at it. Only a window's first activation is waited for: a window
+    // that comes to the front again may not be reactivated on a platform without a window
+    // manager, and one that is never activated is given up on soon.
+    QWidget *front = QApplication::activeModalWidget();
+    m_activatedWindows.removeAll(nullptr); // closed and deleted windows
+    if (front && front->isActiveWindow() && !m_activatedWindows.contains(front))
+        m_activatedWindows.append(front);
+    if (front && !m_activatedWindows.contains(front) && m_activationWaitMs < ActivationTimeoutMs) {
+        m_activationWaitMs += 5;
+        scheduleNext(5);
+        return;
+    }
+    m_activationWaitMs = 0;
     if (m_next >= m_lines.size()) {
         finish();
         return;

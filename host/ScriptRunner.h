@@ -5,6 +5,7 @@
 #include "services/Database.h"
 
 #include <QObject>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -88,6 +89,8 @@ private:
     int m_next = 0;
     int m_openSteps = 0;     // steps whose call has not returned yet (blocked in a modal window)
     int m_waitedMs = 0;
+    int m_activationWaitMs = 0;
+    QList<QPointer<QWidget>> m_activatedWindows; // windows seen active at least once
     int m_passed = 0;
     int m_failed = 0;
     bool m_finishing = false;
