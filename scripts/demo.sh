@@ -20,4 +20,4 @@ or run it under a virtual X server:
 MSG
     exit 2
 fi
-exec build/host/shopclearing --database "$db" "$@"
+exec build/host/shopclearing --database "$db" --app-folder build/demo "$@"
