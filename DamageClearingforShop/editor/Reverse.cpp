@@ -1,0 +1,26 @@
+#include "editor/Reverse.h"
+
+#include "browse/FrmMaster.h"
+#include "entry/ModuleContext.h"
+#include "entry/ModuleForms.h"
+#include "platform/Convert.h"
+#include "platform/ModuleError.h"
+
+namespace dmgclr {
+
+using namespace Qt::StringLiterals;
+
+void Reverse()
+{
+    FrmMaster *browse = moduleForms().loadedFrmMaster();
+    if (!browse)
+        throw ModuleError(ErrorNumber::ObjectNotSet, u"dmgclr01"_s,
+                          u"Object variable or With block variable not set"_s);
+    FlexGrid &grid = browse->flexMaster();
+    const qint32 clearingId = convert::toInt32(grid.textMatrix(grid.row(), 0));
+    ModuleContext &context = moduleContext();
+    context.connection().callProcedure(u"spUpdateshopDamageClearing"_s,
+                                       {clearingId, context.intShopID, u"R"_s});
+}
+
+} // namespace dmgclr
