@@ -555,26 +555,6 @@ void FrmMaster::keyPressEvent(QKeyEvent *event)
 
 // --- commands --------------------------------------------------------------------------------
 
-void FrmMaster::cmdnew_Click()
-{
-    // New clearing: opens the clearing editor for a new clearing (editor subsystem).
-}
-
-void FrmMaster::CmdEdit_Click()
-{
-    // Edit: opens the clearing editor on the current row's clearing (editor subsystem).
-}
-
-void FrmMaster::CmdDelete_Click()
-{
-    // Delete: cancels the current row's clearing with a reason (cancellation).
-}
-
-void FrmMaster::cmdPreview_Click()
-{
-    // Print: opens the print dialog for the current row's clearing (printing subsystem).
-}
-
 void FrmMaster::CmdClose_Click()
 {
     close();

@@ -1,0 +1,3 @@
+list(APPEND DMGCLR_GUI_SOURCES
+    printing/FrmMasterPrint.cpp
+)
