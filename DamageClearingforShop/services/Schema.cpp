@@ -29,8 +29,9 @@ namespace {
 const QString kSource = QStringLiteral("Schema");
 
 // The steps, oldest first; step n brings the database to version n.
-constexpr std::array<const char *, 1> kSteps = {
+constexpr std::array<const char *, 2> kSteps = {
     ":/db/schema/0001_initial.sql",
+    ":/db/schema/0002_text_comparison.sql",
 };
 
 QString loadStep(int version)

@@ -312,9 +312,79 @@ public:
         auto it = translations.find(sql);
         if (it != translations.end())
             return it->second;
+        refreshColumnKinds();
         if (translations.size() > size_t(MaxCachedTranslations))
             translations.clear();
-        return translations.emplace(sql, sqldialect::translate(sql)).first->second;
+        return translations.emplace(sql, sqldialect::translate(sql, &columnKinds)).first->second;
+    }
+
+    // The translation asks which columns hold dates, texts and decimals; read again whenever
+    // the database's schema changed (translations made before are dropped then).
+    void refreshColumnKinds()
+    {
+        auto single = [this](const char *sql, const QByteArray &bind, auto &&row) {
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(stmt);
+                endWait();
+                return;
+            }
+            if (!bind.isNull())
+                sqlite3_bind_text(stmt, 1, bind.constData(), int(bind.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                row(stmt);
+            sqlite3_finalize(stmt);
+            endWait();
+        };
+        int version = -1;
+        single("PRAGMA schema_version", QByteArray(), [&](sqlite3_stmt *st) { version = sqlite3_column_int(st, 0); });
+        if (version == columnKindsVersion)
+            return;
+        columnKindsVersion = version;
+        translations.clear();
+        shortcuts.clear();
+        columnKinds = {};
+        QList<QByteArray> tables;
+        single("select name from sqlite_master where type in ('table', 'view')", QByteArray(), [&](sqlite3_stmt *st) {
+            tables.append(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
+        });
+        for (const QByteArray &table : tables) {
+            const QString tableName = QString::fromUtf8(table).toLower();
+            single("select name, type from pragma_table_info(?)", table, [&](sqlite3_stmt *st) {
+                const QString column =
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))).toLower();
+                const QString type =
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))).toUpper();
+                switch (kindOfDeclaredType(sqlite3_column_text(st, 1) ? reinterpret_cast<const char *>(
+                                                                            sqlite3_column_text(st, 1))
+                                                                      : nullptr)) {
+                case Kind::Date:
+                    columnKinds.dateColumns.insert(column);
+                    break;
+                case Kind::Text:
+                    columnKinds.textColumns.insert(column);
+                    break;
+                case Kind::Decimal: {
+                    // decimal(p,s) / numeric(p,s): the shape values are stored in.
+                    const qsizetype open = type.indexOf(u'(');
+                    const qsizetype comma = type.indexOf(u',', open);
+                    const qsizetype close = type.indexOf(u')', comma);
+                    if ((type.startsWith(u"DEC"_s) || type.startsWith(u"NUMERIC"_s)) && open > 0 && comma > open
+                        && close > comma) {
+                        bool okP = false;
+                        bool okS = false;
+                        const int p = QStringView(type).mid(open + 1, comma - open - 1).trimmed().toInt(&okP);
+                        const int sc = QStringView(type).mid(comma + 1, close - comma - 1).trimmed().toInt(&okS);
+                        if (okP && okS && p > 0 && sc >= 0 && sc <= p)
+                            columnKinds.decimalColumns[tableName].insert(column, {p, sc});
+                    }
+                    break;
+                }
+                default:
+                    break;
+                }
+            });
+        }
     }
 
     sqlite3_stmt *prepare(const QString &sql, bool persistent, bool *multi, const QString &routine)
@@ -568,6 +638,8 @@ public:
         QString sql;
         Entry *entry;
     };
+    sqldialect::ColumnKinds columnKinds;
+    int columnKindsVersion = -2;
     std::unordered_map<QString, QString> translations;
     std::unordered_map<QString, Shortcut> shortcuts;
     std::unordered_map<QString, std::unique_ptr<Entry>> entries;
