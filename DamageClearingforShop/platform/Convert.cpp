@@ -1,4 +1,5 @@
 #include "platform/Convert.h"
+#include "platform/ModuleConstants.h"
 
 #include "platform/ModuleError.h"
 
@@ -15,7 +16,7 @@ namespace dmgclr::convert {
 
 namespace {
 
-const QString RuntimeSource = QStringLiteral("dmgclr01");
+const QString &RuntimeSource = ClassNamePrefix;
 
 [[noreturn]] void raiseTypeMismatch()
 {

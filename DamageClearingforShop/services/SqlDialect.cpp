@@ -1374,7 +1374,7 @@ void fnFloat(sqlite3_context *ctx, int, sqlite3_value **argv)
 
 QString storedDateTime(const QDateTime &dt)
 {
-    return dt.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    return storedDateText(dt.date(), dt.time());
 }
 
 // The server's date-time range: 1753-01-01 to 9999-12-31.
@@ -1552,6 +1552,27 @@ int registerFunctions(sqlite3 *db)
     // Text compares as on the server: without regard to case (beyond ASCII too) and to
     // trailing blanks.
     return sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, &compareText, nullptr);
+}
+
+QString storedDateText(const QDate &date, const QTime &time)
+{
+    char text[20];
+    auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char('0' + value % 10);
+    };
+    put(0, qBound(0, date.year(), 9999), 4);
+    text[4] = '-';
+    put(5, date.month(), 2);
+    text[7] = '-';
+    put(8, date.day(), 2);
+    text[10] = ' ';
+    put(11, time.hour(), 2);
+    text[13] = ':';
+    put(14, time.minute(), 2);
+    text[16] = ':';
+    put(17, time.second(), 2);
+    return QString::fromLatin1(text, 19);
 }
 
 void guardCallback(sqlite3_context *ctx, const std::function<void()> &body) noexcept

@@ -1175,17 +1175,10 @@ QString SqliteConnection::storedText(const QVariant &value)
         QDateTime dt = value.toDateTime();
         if (dt.timeSpec() != Qt::LocalTime)
             dt = dt.toLocalTime();
-        const QDate d = dt.date();
-        const QTime t = dt.time();
-        return QString::number(d.year()).rightJustified(4, u'0') + u'-' + twoDigits(d.month()) + u'-'
-               + twoDigits(d.day()) + u' ' + twoDigits(t.hour()) + u':' + twoDigits(t.minute()) + u':'
-               + twoDigits(t.second());
+        return sqldialect::storedDateText(dt.date(), dt.time());
     }
-    case QMetaType::QDate: {
-        const QDate d = value.toDate();
-        return QString::number(d.year()).rightJustified(4, u'0') + u'-' + twoDigits(d.month()) + u'-'
-               + twoDigits(d.day()) + u" 00:00:00"_s;
-    }
+    case QMetaType::QDate:
+        return sqldialect::storedDateText(value.toDate(), QTime(0, 0));
     case QMetaType::QTime: {
         const QTime t = value.toTime();
         return twoDigits(t.hour()) + u':' + twoDigits(t.minute()) + u':' + twoDigits(t.second());
@@ -1195,13 +1188,13 @@ QString SqliteConnection::storedText(const QVariant &value)
     }
 }
 
-namespace {
-
 // Every date read from the database becomes a local date-time, and while TZ is unset the C
-// library looks at /etc/localtime on disk again for each one (a file-system call per date,
-// most of the cost of reading a long list). Naming the system's zone file in TZ keeps the
-// same zone and lets the library keep what it read.
-void keepLocalTimeZoneLoaded()
+// library looks at /etc/localtime on disk again for each hour not seen before (a file-system
+// call each). Naming the system's zone file in TZ keeps the same zone and lets the library keep
+// what it read: bench_db's date_read_zone_unset measured 4.0 (2,000 dates in hours of their
+// own read 4 times slower with TZ unset). The host calls this at its start; a connection
+// opened by a program that did not (tests, tools) calls it on opening.
+void SqliteConnection::keepLocalTimeZoneLoaded()
 {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -1212,6 +1205,8 @@ void keepLocalTimeZoneLoaded()
     });
 }
 
+namespace {
+
 bool isBusy(int rc)
 {
     return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
@@ -1219,7 +1214,7 @@ bool isBusy(int rc)
 
 std::shared_ptr<Core> openCore(const QString &path, int flags, bool newFile, int timeoutSeconds = 30)
 {
-    keepLocalTimeZoneLoaded();
+    SqliteConnection::keepLocalTimeZoneLoaded();
     auto core = std::make_shared<Core>();
     core->path = path;
     core->timeoutSeconds = timeoutSeconds < 0 ? 0 : timeoutSeconds;
