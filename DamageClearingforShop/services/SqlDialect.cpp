@@ -1254,8 +1254,25 @@ std::optional<DecimalDigits> decimalArgument(sqlite3_context *ctx, sqlite3_value
 // cast(x as decimal(p,s)): x rounded to s decimals, at most p digits.
 void fnDecimal(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL)
         return sqlite3_result_null(ctx);
+    const int precision = sqlite3_value_int(argv[1]);
+    const int scale = sqlite3_value_int(argv[2]);
+    if ((type == SQLITE_FLOAT || type == SQLITE_INTEGER) && scale >= 0 && scale <= 6 && precision - scale >= 9) {
+        // A modest number not near a rounding tie: rounded straight away (the same value the
+        // careful way gives).
+        static constexpr double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+        const double v = sqlite3_value_double(argv[0]);
+        const double y = std::fabs(v) * powers[scale];
+        if (y < 1e9 * powers[scale]) {
+            const double whole = std::floor(y);
+            const double frac = y - whole;
+            if (std::fabs(frac - 0.5) >= 1e-6)
+                return sqlite3_result_double(ctx, std::copysign((whole + (frac > 0.5 ? 1 : 0)) / powers[scale], v)
+                                                      + 0.0);
+        }
+    }
     const auto d = decimalArgument(ctx, argv[0], sqlite3_value_int(argv[1]), sqlite3_value_int(argv[2]));
     if (d)
         sqlite3_result_double(ctx, std::strtod(toText(*d).c_str(), nullptr));
@@ -1514,7 +1531,15 @@ void resultErrorNoThrow(sqlite3_context *ctx, const char *message) noexcept
 template <void (*F)(sqlite3_context *, int, sqlite3_value **)>
 void guarded(sqlite3_context *ctx, int argc, sqlite3_value **argv) noexcept
 {
-    guardCallback(ctx, [&] { F(ctx, argc, argv); });
+    try {
+        F(ctx, argc, argv);
+    } catch (const std::bad_alloc &) {
+        sqlite3_result_error_nomem(ctx);
+    } catch (const std::exception &e) {
+        resultErrorNoThrow(ctx, e.what());
+    } catch (...) {
+        resultErrorNoThrow(ctx, "Unknown error in a database function.");
+    }
 }
 
 } // namespace
