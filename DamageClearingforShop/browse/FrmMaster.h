@@ -9,8 +9,8 @@
 // The window loads when it is created: service components, the date window of the list,
 // the list query, the grid, the package setting and the rights. A failure ends the load
 // where it happened and is reported as "FrmMaster" / "Form_Load "; the window still opens
-// with what had been done. The window sees every key before its controls do (Ctrl+D puts
-// the focus on the grid, Ctrl+Enter runs New while New is enabled).
+// with what had been done. Two keys belong to the whole window, whatever control has the
+// focus (Ctrl+D puts the focus on the grid, Ctrl+Enter runs New while New is enabled).
 
 #include "platform/FlexGrid.h"
 
@@ -125,6 +125,9 @@ private:
     void SetColumnLayout(const QString &tableName, std::vector<double> &maxLen);
     // The search by halving over the grid sorted as text on the chosen column.
     void SearchGrid();
+    // Sorts the grid (key columns Col to ColSel); the current clearing stays current and in
+    // view, and the selection takes the colour of the row under it.
+    void SortKeepingCurrentRow(int sortKind);
     // Stores the column widths the user gave the grid, for this user's next opening.
     void SaveColumnWidths();
 
@@ -136,9 +139,6 @@ private:
     FlexGrid *m_grid = nullptr;                  // owned (child object)
     std::shared_ptr<clsCoreGen> m_objCoreGen;    // the window's own general component
     QTimer *m_saveWidths = nullptr;              // stores the widths once a drag has ended
-    // The key press being handled and the control it was meant for (see eventFilter).
-    const QEvent *m_keyEvent = nullptr;
-    QPointer<QWidget> m_keyReceiver;
 };
 
 } // namespace dmgclr

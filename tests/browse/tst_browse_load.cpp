@@ -448,6 +448,9 @@ void TestBrowseLoad::failingLoad_data()
         << 3 << qint32(ErrorNumber::CannotCreateObject) << -1 << false << false;
     QTest::newRow("no package settings row") << 4 << qint32(94) << 2 << true << true;
     QTest::newRow("no connection") << 5 << qint32(ErrorNumber::ConnectionClosed) << -1 << false << false;
+    // 300 characters: 39000 twips, wider than the layout's 16-bit sum can hold.
+    QTest::newRow("clearing number too long for the layout")
+        << 6 << qint32(ErrorNumber::Overflow) << 3 << true << true;
 }
 
 void TestBrowseLoad::failingLoad()
@@ -480,6 +483,9 @@ void TestBrowseLoad::failingLoad()
     case 5:
         moduleContext().adocon.reset();
         break;
+    case 6:
+        f.addClearing(3, QString(300, u'9'), at(2023, 3, 4));
+        break;
     }
 
     FrmMaster w;
@@ -499,9 +505,24 @@ void TestBrowseLoad::failingLoad()
         QCOMPARE(grid.textMatrix(1, 0), QString());
     } else {
         QCOMPARE(grid.rows(), rowsListed + 1);
-        QCOMPARE(column(grid, 1), QStringList({u"DC1"_s, u"DC2"_s}));
+        QCOMPARE(column(grid, 1).mid(0, 2), QStringList({u"DC1"_s, u"DC2"_s}));
     }
     QCOMPARE(clsFaultKit::recentErrors().size(), 1); // activation reports nothing further
+
+    // The rights were never read: every command that needs one fails closed, whatever the
+    // user's rights (this user holds them all), also after the grid is clicked.
+    for (int pass = 0; pass < 2; ++pass) {
+        const Commands c = commands(w);
+        QVERIFY(!c.newOn);
+        QVERIFY(!c.editOn);
+        QVERIFY(!c.deleteOn);
+        QVERIFY(!c.printOn);
+        QTest::mouseClick(w.flexMasterView()->viewport(), Qt::LeftButton, {},
+                          w.flexMasterView()->visualRect(grid.index(0, 1)).center());
+    }
+    // Ctrl+Enter runs nothing either.
+    QTest::keyClick(w.flexMasterView(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(moduleContext().strMode, QString());
 }
 
 // --- routines for the other windows --------------------------------------------------------
