@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPersistentModelIndex>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QList>
 #include <QStringList>
@@ -52,7 +53,11 @@ constexpr int WidthKeptFree = 55;
 // Colour of a selection of several rows (cyan, 0x00BBGGRR).
 constexpr qint32 SeveralRowsSelectedColor = 0xFFFF00;
 
-// How long after the last change of a column's width the widths are stored.
+// The window's size until the user gives it another.
+constexpr int DefaultWidthTwips = 14400;
+constexpr int DefaultHeightTwips = 8760;
+
+// How long after the last change of a column's width (or the window's size) it is stored.
 constexpr int ColumnWidthSaveDelayMs = 400;
 
 // Character codes the window-level key handler acts on.
@@ -80,10 +85,13 @@ int compareValues(const T &a, const T &b)
 FrmMaster::FrmMaster(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::FrmMaster>())
 {
     ui->setupUi(this);
-    // A fixed dialog border: title and close box, no minimise or maximise box.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-                   | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(14400 / FlexGridView::TwipsPerPixel, 8760 / FlexGridView::TwipsPerPixel);
+    // A resizable window that can be maximised (the grid takes the room); no minimise box,
+    // as the window is modal. It opens at 14400 x 8760 twips, or at the size the user last
+    // left it at.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    resize(DefaultWidthTwips / FlexGridView::TwipsPerPixel, DefaultHeightTwips / FlexGridView::TwipsPerPixel);
+    layout()->activate();
 
     m_grid = new FlexGrid(this);
     m_grid->setObjectName(u"flexMaster"_s);
@@ -114,6 +122,11 @@ FrmMaster::FrmMaster(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui:
     connect(m_saveWidths, &QTimer::timeout, this,
             [this] { guarded(u"flexMaster_ColumnResized"_s, [this] { SaveColumnWidths(); }); });
     connect(ui->flexMaster, &FlexGridView::columnResizedByUser, m_saveWidths, qOverload<>(&QTimer::start));
+    // Likewise the window's size, once the user has stopped resizing it.
+    m_saveSize = new QTimer(this);
+    m_saveSize->setSingleShot(true);
+    m_saveSize->setInterval(ColumnWidthSaveDelayMs);
+    connect(m_saveSize, &QTimer::timeout, this, [this] { guarded(u"Form_Resize"_s, [this] { SaveWindowSize(); }); });
 
     // Commands.
     connect(ui->cmdnew, &QPushButton::clicked, this, [this] { guarded(u"cmdnew_Click"_s, [this] { cmdnew_Click(); }); });
@@ -208,6 +221,9 @@ void FrmMaster::Form_Load()
         context.dtFromDate = fnPopulateDate();
 
         context.objThemeKit->Applyformcolor(this);
+
+        // The size the user last left the window at; the grid's columns share its width.
+        guarded(u"Form_Load "_s, [this] { RestoreWindowSize(); });
 
         strTable = u"LOsShopDamageClearingHeader"_s;
         strsql = u"select dchclearingid,dchclearingno,dchclearingdate,dchclearingdoneby,"_s
@@ -669,6 +685,38 @@ void FrmMaster::SearchGrid()
         grid.setColSel(grid.cols() - 1);
         grid.setTopRow(foundRow);
     }
+}
+
+void FrmMaster::RestoreWindowSize()
+{
+    ModuleContext &context = moduleContext();
+    auto gridKit = createObject<clsGridKit>(ProgId::GridKit);
+    const QSize twips = gridKit->windowSize(convert::toInt16(context.intUserID), convert::toInt16(context.intCompanyID),
+                                            objectName(), context.connection());
+    if (twips.isValid()) {
+        resize(twips / FlexGridView::TwipsPerPixel);
+        layout()->activate();
+        m_grid->setWidth(ui->flexMaster->width() * FlexGridView::TwipsPerPixel);
+    }
+    m_storedSize = size();
+}
+
+void FrmMaster::SaveWindowSize()
+{
+    if (isMaximized() || isMinimized() || isFullScreen() || size() == m_storedSize)
+        return;
+    ModuleContext &context = moduleContext();
+    auto gridKit = createObject<clsGridKit>(ProgId::GridKit);
+    gridKit->saveWindowSize(convert::toInt16(context.intUserID), convert::toInt16(context.intCompanyID), objectName(),
+                            size() * FlexGridView::TwipsPerPixel, context.connection());
+    m_storedSize = size();
+}
+
+void FrmMaster::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (isVisible() && m_storedSize.isValid() && size() != m_storedSize)
+        m_saveSize->start();
 }
 
 void FrmMaster::SaveColumnWidths()

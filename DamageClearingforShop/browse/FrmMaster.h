@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -109,6 +110,7 @@ protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void Form_Load();
@@ -130,6 +132,9 @@ private:
     void SortKeepingCurrentRow(int sortKind);
     // Stores the column widths the user gave the grid, for this user's next opening.
     void SaveColumnWidths();
+    // The window's size: the one the user last left it at, and storing a new one.
+    void RestoreWindowSize();
+    void SaveWindowSize();
 
     // Runs an event handler; a failure that escapes it is reported under the window's name
     // and the handler's, and goes no further.
@@ -139,6 +144,8 @@ private:
     FlexGrid *m_grid = nullptr;                  // owned (child object)
     std::shared_ptr<clsCoreGen> m_objCoreGen;    // the window's own general component
     QTimer *m_saveWidths = nullptr;              // stores the widths once a drag has ended
+    QTimer *m_saveSize = nullptr;                // stores the window's size once resizing has ended
+    QSize m_storedSize;                          // the size last restored or stored
 };
 
 } // namespace dmgclr
