@@ -72,6 +72,31 @@ QString upperKey(const QString &text)
     return key;
 }
 
+// Compares the upper-case forms of two texts by character code, without building them
+// when both are plain ASCII (the check whether rows are already in order).
+int compareUpperInPlace(QStringView a, QStringView b)
+{
+    const auto ascii = [](QStringView t) {
+        return std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    if (!ascii(a) || !ascii(b)) {
+        const int c = QStringView(a.toString().toUpper()).compare(b.toString().toUpper(), Qt::CaseSensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t ca = a[i].unicode();
+        char16_t cb = b[i].unicode();
+        if (ca >= u'a' && ca <= u'z')
+            ca = char16_t(ca - 32);
+        if (cb >= u'a' && cb <= u'z')
+            cb = char16_t(cb - 32);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 // Texts by character code.
 int compareTexts(const QString &a, const QString &b)
 {
@@ -606,6 +631,39 @@ void FlexGrid::setSort(int sortKind)
     // the text itself otherwise. A sort of many rows then costs one key per row, not two
     // case conversions per comparison.
     const bool noCase = sortKind == SortStringNoCaseAscending || sortKind == SortStringNoCaseDescending;
+
+    // Rows already in order stay as they are (the search sorts on every keystroke); the
+    // check compares the cells in place, without making keys.
+    const auto cellAt = [&](int i, int c) -> QStringView {
+        const GridRow &r = d->rows[size_t(first + i)];
+        return c < r.cells.size() ? QStringView(r.cells.at(c)) : QStringView();
+    };
+    const auto compareInPlace = [&](int i, int j) -> int {
+        for (int k = 0; k < keyCount; ++k) {
+            int result = 0;
+            const size_t ai = size_t(i) * size_t(keyCount) + size_t(k);
+            const size_t bi = size_t(j) * size_t(keyCount) + size_t(k);
+            if (numeric) {
+                result = compareNumbers(numbers[ai], numbers[bi]);
+            } else if (generic && (isNumber[ai] || isNumber[bi])) {
+                result = isNumber[ai] && isNumber[bi] ? compareNumbers(numbers[ai], numbers[bi]) : (isNumber[ai] ? -1 : 1);
+            } else if (noCase) {
+                result = compareUpperInPlace(cellAt(i, c1 + k), cellAt(j, c1 + k));
+            } else {
+                const int c = cellAt(i, c1 + k).compare(cellAt(j, c1 + k), Qt::CaseSensitive);
+                result = c < 0 ? -1 : (c > 0 ? 1 : 0);
+            }
+            if (result != 0)
+                return descending ? -result : result;
+        }
+        return 0;
+    };
+    bool ordered = true;
+    for (int i = 1; i < count && ordered; ++i)
+        ordered = compareInPlace(i - 1, i) <= 0;
+    if (ordered)
+        return;
+
     std::vector<QString> keys(size_t(count) * size_t(keyCount));
     for (int i = 0; i < count; ++i) {
         const GridRow &r = d->rows[size_t(first + i)];
@@ -639,13 +697,6 @@ void FlexGrid::setSort(int sortKind)
         }
         return 0;
     };
-
-    // Rows already in order stay as they are (the search sorts on every keystroke).
-    bool ordered = true;
-    for (int i = 1; i < count && ordered; ++i)
-        ordered = compare(i - 1, i) <= 0;
-    if (ordered)
-        return;
 
     std::vector<int> order(static_cast<size_t>(count));
     std::iota(order.begin(), order.end(), 0);
