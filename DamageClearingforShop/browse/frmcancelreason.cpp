@@ -139,7 +139,9 @@ void frmcancelreason::reject()
 
 bool frmcancelreason::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate)
+    // An activation still queued when the window has already closed (a reason confirmed at
+    // once) must not empty the reason taken.
+    if (event->type() == QEvent::WindowActivate && isVisible())
         guarded(u"Form_Activate"_s, [this] { Form_Activate(); });
     return QDialog::event(event);
 }
