@@ -16,7 +16,7 @@
 #include "browse/BrowseRoutines.h"
 #include "browse/frmcancelreason.h"
 #include "editor/Reverse.h"
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
 #include "module/basShopClearing.h"
 #include "platform/Convert.h"

@@ -3,7 +3,7 @@
 #include "ui_frmcancelreason.h"
 
 #include "browse/FrmMaster.h"
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
 #include "module/InputHelpers.h"
 #include "platform/ComponentRegistry.h"

@@ -4,7 +4,7 @@
 
 #include "Fuzz.h"
 
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "module/basShopClearing.h"
 #include "platform/ModuleError.h"
 #include "platform/MsgBox.h"
