@@ -153,6 +153,9 @@ private slots:
         QTest::newRow("pasted Arabic, apostrophes and --") << false << 1 << arabic << arabic;
         QTest::newRow("typed 200 characters") << false << 0 << twoHundred << twoHundred;
         QTest::newRow("pasted 201 characters") << false << 1 << twoHundred + u'X' << twoHundred;
+        QTest::newRow("pasted 10,000 characters") << false << 1 << QString(10000, u'w') << QString(200, u'w');
+        const QString marks = u"\u200Fرد\u0651 e\u0301\u202E-- x\t\u0001 \u00A0'"_s;
+        QTest::newRow("pasted right-to-left, combining and control characters") << false << 1 << marks << marks;
         QTest::newRow("typed, erased, close box: empty reason") << false << 2 << u"Wrong"_s << QString();
     }
 

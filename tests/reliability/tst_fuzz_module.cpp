@@ -1,6 +1,7 @@
 // Fuzzed settings files and exchange-rate texts: the settings reader answers a value that
 // stands in the file, "" or "NotFound", and the exchange-rate routines answer a rate or a
-// trapped error, whatever the text; none crashes or hangs.
+// trapped error, whatever the text; the write-off box's key filter lets in only digits and
+// "." whatever the box reports; none crashes or hangs.
 
 #include "Fuzz.h"
 
@@ -10,9 +11,13 @@
 #include "platform/MsgBox.h"
 #include "services/Schema.h"
 #include "services/SqliteConnection.h"
+#include "services/clsCoreGen.h"
 
 #include <QFile>
+#include <QObject>
 #include <QTemporaryDir>
+
+#include <climits>
 
 using namespace dmgclr;
 using namespace Qt::StringLiterals;
@@ -120,6 +125,45 @@ private slots:
                     }
                 } catch (const ModuleError &) {
                 }
+            }
+            return true;
+        });
+        QVERIFY(tried > 0);
+    }
+
+    // The write-off quantity box's key filter, with whatever the box reports: any text, a
+    // cursor or selection start outside the text, a selection the text does not hold.
+    void writeOffKeyFilter()
+    {
+        const QStringList seeds{u"12.5"_s, u""_s, u"999999999999999"_s, u"0.125"_s, u"."_s, u"1.2.3"_s, u"abc"_s,
+                                u"١٢"_s};
+        const QStringList tokens{u"0"_s, u"9"_s, u"."_s, u"99999"_s, u" "_s, u"-"_s};
+        const int keys[] = {'0', '5', '9', '.', '-', 'a', 8, 13, 0, -1, 31, 32, 0x663, 0x10000 + '1', INT_MIN};
+        const int positions[] = {0, 1, 3, -1, 15, 100, INT_MAX, INT_MIN};
+        clsCoreGen gen;
+        QObject box;
+        int index = 0;
+        const int tried = fuzz::run("write-off key filter", seeds, tokens, 40000, [&](const QString &text) {
+            const int key = keys[index % int(std::size(keys))];
+            const int cursor = positions[(index / 3) % int(std::size(positions))];
+            const int start = positions[(index / 7) % int(std::size(positions))];
+            const QString selected = index % 5 == 0 ? QString() : text.mid(index % 4, index % 6) + (index % 11 == 0 ? u"x"_s : QString());
+            ++index;
+            box.setProperty("text", text);
+            box.setProperty("cursorPosition", cursor);
+            box.setProperty("selectedText", selected);
+            box.setProperty("selectionStart", index % 2 ? QVariant(start) : QVariant());
+            int keyAscii = key;
+            gen.TextValidateNum(&box, keyAscii, 18, 3);
+            if (keyAscii != key && keyAscii != 0) {
+                qWarning("the filter changed key %d into %d", key, keyAscii);
+                return false;
+            }
+            // Whatever the box holds, a key that is neither a digit nor "." never gets in.
+            const bool digitOrPoint = (key >= '0' && key <= '9') || key == '.';
+            if (key >= 32 && !digitOrPoint && keyAscii != 0) {
+                qWarning("key %d got in", key);
+                return false;
             }
             return true;
         });
