@@ -1,6 +1,7 @@
 #include "entry/ModuleForms.h"
 
 #include "browse/FrmMaster.h"
+#include "browse/frmcancelreason.h"
 
 namespace dmgclr {
 
@@ -14,6 +15,23 @@ FrmMaster &ModuleForms::frmMaster()
 void ModuleForms::unloadFrmMaster()
 {
     delete m_frmMaster.data();
+}
+
+frmcancelreason &ModuleForms::frmCancelReason()
+{
+    if (!m_frmCancelReason)
+        m_frmCancelReason = new frmcancelreason();
+    return *m_frmCancelReason;
+}
+
+frmcancelreason *ModuleForms::loadedFrmCancelReason() const
+{
+    return m_frmCancelReason;
+}
+
+void ModuleForms::unloadFrmCancelReason()
+{
+    delete m_frmCancelReason.data();
 }
 
 ModuleForms &moduleForms()

@@ -5,6 +5,7 @@
 namespace dmgclr {
 
 class FrmMaster;
+class frmcancelreason;
 
 // The module's window instances: a window is created on first use and loaded again each
 // time it is shown after an unload. One set per thread, like the module context.
@@ -15,8 +16,14 @@ public:
     FrmMaster *loadedFrmMaster() const { return m_frmMaster; }
     void unloadFrmMaster();
 
+    // The reason window of a cancellation: loaded (created) on first use after an unload.
+    frmcancelreason &frmCancelReason();
+    frmcancelreason *loadedFrmCancelReason() const;
+    void unloadFrmCancelReason();
+
 private:
     QPointer<FrmMaster> m_frmMaster;
+    QPointer<frmcancelreason> m_frmCancelReason;
 };
 
 ModuleForms &moduleForms();
