@@ -1,6 +1,7 @@
 #include "entry/ModuleForms.h"
 
 #include "browse/FrmMaster.h"
+#include "printing/frmPrint.h"
 
 namespace dmgclr {
 
@@ -14,6 +15,28 @@ FrmMaster &ModuleForms::frmMaster()
 void ModuleForms::unloadFrmMaster()
 {
     delete m_frmMaster.data();
+}
+
+dmgclr::frmPrint &ModuleForms::frmPrint(QWidget *owner)
+{
+    if (!m_frmPrint)
+        m_frmPrint = new dmgclr::frmPrint(owner);
+    return *m_frmPrint;
+}
+
+dmgclr::frmPrint *ModuleForms::loadedFrmPrint() const
+{
+    return m_frmPrint.data();
+}
+
+void ModuleForms::unloadFrmPrint()
+{
+    dmgclr::frmPrint *dialog = m_frmPrint.data();
+    m_frmPrint.clear();
+    if (dialog) {
+        dialog->hide();
+        dialog->deleteLater();
+    }
 }
 
 ModuleForms &moduleForms()

@@ -2,9 +2,12 @@
 
 #include <QPointer>
 
+class QWidget;
+
 namespace dmgclr {
 
 class FrmMaster;
+class frmPrint;
 
 // The module's window instances: a window is created on first use and loaded again each
 // time it is shown after an unload. One set per thread, like the module context.
@@ -15,8 +18,15 @@ public:
     FrmMaster *loadedFrmMaster() const { return m_frmMaster; }
     void unloadFrmMaster();
 
+    // The print dialog, loaded (created, which runs its load) on first use, owned by owner.
+    dmgclr::frmPrint &frmPrint(QWidget *owner = nullptr);
+    dmgclr::frmPrint *loadedFrmPrint() const;
+    // Unloads the print dialog (it goes away once control returns to the event loop).
+    void unloadFrmPrint();
+
 private:
     QPointer<FrmMaster> m_frmMaster;
+    QPointer<dmgclr::frmPrint> m_frmPrint;
 };
 
 ModuleForms &moduleForms();
