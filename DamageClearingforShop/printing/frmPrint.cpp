@@ -50,8 +50,15 @@ frmPrint::frmPrint(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::f
 frmPrint::~frmPrint()
 {
     // Previews opened from the dialog stay open after it: they pass to its owner.
-    for (ReportPreviewWindow *preview : findChildren<ReportPreviewWindow *>(Qt::FindDirectChildrenOnly))
+    for (ReportPreviewWindow *preview : findChildren<ReportPreviewWindow *>(Qt::FindDirectChildrenOnly)) {
+        const bool visible = preview->isVisible();
+        const Qt::WindowStates state = preview->windowState();
         preview->setParent(parentWidget(), preview->windowFlags());
+        if (visible) {
+            preview->setWindowState(state);
+            preview->show();
+        }
+    }
 }
 
 QRadioButton *frmPrint::optScreen() const { return ui->optScreen; }
