@@ -15,6 +15,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace dmgclr {
@@ -44,12 +45,6 @@ QString text(const Recordset &rs, const char *name)
     return convert::toText(rs.field(QString::fromLatin1(name)));
 }
 
-double number(const Recordset &rs, const char *name)
-{
-    const QVariant v = rs.field(QString::fromLatin1(name));
-    return v.isNull() ? 0.0 : convert::toDouble(v);
-}
-
 // A column after the first: one blank, then the value right- or left-aligned in width - 1.
 QString rightColumn(const QString &value, int width)
 {
@@ -72,7 +67,70 @@ clsCoreDb &coreDb()
     return *context.objCoreDb;
 }
 
+// The index of a field of the result (names without regard to case).
+int fieldIndex(const Recordset &rs, const QString &name)
+{
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        if (rs.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    rs.field(name);   // raises the layer's "item not found"
+    return -1;
+}
+
+double number(const Recordset &rs, int index)
+{
+    const QVariant v = rs.field(index);
+    return v.isNull() ? 0.0 : convert::toDouble(v);
+}
+
 } // namespace
+
+QString fixedDecimals(double value, int decimals)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15)
+        return convert::formatNumber(value, decimals == 2 ? u"0.00"_s : u"0.000"_s);
+    // The value taken to 15 significant digits, then rounded half away from zero.
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14);
+    // buffer: d.dddddddddddddde[+-]xx
+    char digits[15];
+    digits[0] = buffer[0];
+    std::copy(buffer + 2, buffer + 16, digits + 1);
+    const int exponent = std::atoi(buffer + 17);
+    (void)result;
+    // Digits before the point: exponent + 1. Keep exponent + 1 + decimals digits.
+    const int keep = exponent + 1 + decimals;
+    std::string kept;   // the kept digits, the whole part first
+    if (keep >= 0) {
+        for (int i = 0; i < keep; ++i)
+            kept += i < 15 ? digits[i] : '0';
+        bool up = keep < 15 && digits[keep] >= '5';
+        if (up) {
+            int i = int(kept.size()) - 1;
+            for (; i >= 0; --i) {
+                if (kept[size_t(i)] == '9') {
+                    kept[size_t(i)] = '0';
+                } else {
+                    ++kept[size_t(i)];
+                    break;
+                }
+            }
+            if (i < 0)
+                kept.insert(kept.begin(), '1');
+        }
+    }
+    // Pad to at least one whole digit and the decimals.
+    if (int(kept.size()) < decimals + 1)
+        kept.insert(0, size_t(decimals + 1 - int(kept.size())), '0');
+    const bool zero = kept.find_first_not_of('0') == std::string::npos;
+    std::string out = (value < 0 && !zero) ? "-" : "";
+    const size_t whole = kept.size() - size_t(decimals);
+    const size_t firstDigit = std::min(kept.find_first_not_of('0'), whole - 1);
+    out.append(kept, firstDigit, whole - firstDigit);
+    out += '.';
+    out.append(kept, whole, size_t(decimals));
+    return QString::fromLatin1(out);
+}
 
 QString fnSpaces(int n)
 {
@@ -245,6 +303,9 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
               u" dchclearingdate, dchclearingdoneby , "_s
               u" dchRemarks "_s
             + orderClause;
+        // One read transaction for the whole report: every lookup reads the same state of
+        // the database, and the engine takes its read lock once instead of once a lookup.
+        TransactionGuard snapshot(context.connection());
         auto rs = context.connection().open(sql, CursorType::Keyset, LockType::ReadOnly);
 
         // 3. The output, emptied.
@@ -290,6 +351,13 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
         int remaining = rs->recordCount();
         int lineNo = 1;
         clsCoreDb *db = m_showCost == 1 ? &coreDb() : nullptr;
+        const int fCode = fieldIndex(*rs, u"itemcode"_s);
+        const int fDescription = fieldIndex(*rs, u"itemdescription"_s);
+        const int fDamaged = fieldIndex(*rs, u"beforeverify"_s);
+        const int fCleared = fieldIndex(*rs, u"afterverify"_s);
+        const int fUnit = fieldIndex(*rs, u"UnitCode"_s);
+        const int fRate = fieldIndex(*rs, u"itemrate"_s);
+        const QString shopCondition = u"shopid="_s + QString::number(context.intShopID);
 
         // 8. Page after page.
         while (!rs->eof()) {
@@ -313,22 +381,21 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
                     writeLine(strSeparatorLine);
             }
 
-            const double damaged = number(*rs, "beforeverify");
-            const double cleared = number(*rs, "afterverify");
+            const double damaged = number(*rs, fDamaged);
+            const double cleared = number(*rs, fCleared);
             QString costText;
             QString totalText;
             if (m_showCost == 1) {
                 db->strTableName = u"ashops"_s;
-                const QVariant percent = db->fnreturnfield(u"RevisedCostPricePercent"_s,
-                                                           u"shopid="_s + QString::number(context.intShopID));
-                const double cost = number(*rs, "itemrate") * (1 + (percent.isNull() ? 0.0 : convert::toDouble(percent)) / 100);
-                costText = convert::formatNumber(cost, u"0.00"_s);
-                totalText = convert::formatNumber(cost * cleared, u"0.00"_s);
+                const QVariant percent = db->fnreturnfield(u"RevisedCostPricePercent"_s, shopCondition);
+                const double cost = number(*rs, fRate) * (1 + (percent.isNull() ? 0.0 : convert::toDouble(percent)) / 100);
+                costText = fixedDecimals(cost, 2);
+                totalText = fixedDecimals(cost * cleared, 2);
                 totalCost += cost * cleared;
             }
-            writeLine(columnLine(QString::number(serial), text(*rs, "itemcode"), text(*rs, "itemdescription"),
-                                 convert::formatNumber(damaged, u"0.000"_s), convert::formatNumber(cleared, u"0.000"_s),
-                                 text(*rs, "UnitCode"), costText, totalText));
+            writeLine(columnLine(QString::number(serial), convert::toText(rs->field(fCode)),
+                                 convert::toText(rs->field(fDescription)), fixedDecimals(damaged, 3),
+                                 fixedDecimals(cleared, 3), convert::toText(rs->field(fUnit)), costText, totalText));
             totalDamaged += damaged;
             totalCleared += cleared;
 
@@ -357,9 +424,9 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
         // 9. The foot of the report.
         if (DB == 1)
             writeLine(strSeparatorLine);
-        const QString fb = convert::formatNumber(totalDamaged, u"0.000"_s);
-        const QString fa = convert::formatNumber(totalCleared, u"0.000"_s);
-        const QString fc = convert::formatNumber(totalCost, u"0.00"_s);
+        const QString fb = fixedDecimals(totalDamaged, 3);
+        const QString fa = fixedDecimals(totalCleared, 3);
+        const QString fc = fixedDecimals(totalCost, 2);
         // The label ends where the description column ends: after the item-code column only
         // when that column is printed.
         const int labelEnd = intSlNoWidth + (m_showItemCode == 1 ? 15 : 0) + intDescWidth;
@@ -378,6 +445,8 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
         flush();
         FooterPrint();
         flush();
+        rs->close();
+        snapshot.commit();
         m_out->close();
         m_out.reset();
         return true;

@@ -31,6 +31,10 @@ QString fnSpaces(int n);
 // s itself when that is below 1.
 QString fnCenterText(const QString &s, int width);
 
+// A number with 2 or 3 decimals as the runtime's Format "0.00" / "0.000" writes it (taken to
+// 15 significant digits, then rounded half away from zero; no thousands separator).
+QString fixedDecimals(double value, int decimals);
+
 // The rule line: round(width / (gap + 1)) dashes (halves to even) with gap blanks between
 // them; empty when that count is 1 or less.
 QString separatorLine(int pageWidth, int gap);

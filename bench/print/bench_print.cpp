@@ -217,6 +217,8 @@ int main(int argc, char **argv)
     std::printf("# report: %lld bytes, %d items\n", static_cast<long long>(reportBytes.size()), Items);
     std::printf("ratio report_text_20k %.3f\n", median(ratios));
 
+    if (argc > 1 && qstrcmp(argv[1], "--text-only") == 0)
+        return 0;
     std::vector<double> pagesPerSecond;
     for (int run = 0; run < PdfRuns; ++run) {
         int pages = 0;

@@ -5,7 +5,12 @@
 
 #include "printing/PrintSettings.h"
 
+#include "platform/Convert.h"
+
 #include <QStringEncoder>
+
+#include <cmath>
+#include <random>
 
 using namespace dmgclr;
 using namespace dmgclr::test;
@@ -63,6 +68,9 @@ class tst_print_layout : public QObject {
 private slots:
     void textRoutines_data();
     void textRoutines();
+    void fixedDecimals_asTheRuntimeFormats_data();
+    void fixedDecimals_asTheRuntimeFormats();
+    void fixedDecimals_manyValues();
     void ruleLine_data();
     void ruleLine();
     void wholeFile_baseWidths();
@@ -115,6 +123,56 @@ void tst_print_layout::textRoutines()
     QCOMPARE(fnSpaces(3), u"   "_s);
     QCOMPARE(fnSpaces(0), QString());
     QCOMPARE(fnSpaces(-4), QString());
+}
+
+void tst_print_layout::fixedDecimals_asTheRuntimeFormats_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("two");
+    QTest::addColumn<QString>("three");
+    QTest::newRow("zero") << 0.0 << u"0.00"_s << u"0.000"_s;
+    QTest::newRow("2.675 (binary below the half)") << 2.675 << u"2.68"_s << u"2.675"_s;
+    QTest::newRow("1.0005") << 1.0005 << u"1.00"_s << u"1.001"_s;
+    QTest::newRow("0.995") << 0.995 << u"1.00"_s << u"0.995"_s;
+    QTest::newRow("99.9999") << 99.9999 << u"100.00"_s << u"100.000"_s;
+    QTest::newRow("small") << 0.0004 << u"0.00"_s << u"0.000"_s;
+    QTest::newRow("negative") << -12.3456 << u"-12.35"_s << u"-12.346"_s;
+    QTest::newRow("negative to zero") << -0.001 << u"0.00"_s << u"-0.001"_s;
+    QTest::newRow("large") << 123456789.125 << u"123456789.13"_s << u"123456789.125"_s;
+    QTest::newRow("no thousands separator") << 1234567.0 << u"1234567.00"_s << u"1234567.000"_s;
+}
+
+void tst_print_layout::fixedDecimals_asTheRuntimeFormats()
+{
+    QFETCH(double, value);
+    QFETCH(QString, two);
+    QFETCH(QString, three);
+    QCOMPARE(fixedDecimals(value, 2), two);
+    QCOMPARE(fixedDecimals(value, 3), three);
+    QCOMPARE(fixedDecimals(value, 2), convert::formatNumber(value, u"0.00"_s));
+    QCOMPARE(fixedDecimals(value, 3), convert::formatNumber(value, u"0.000"_s));
+}
+
+void tst_print_layout::fixedDecimals_manyValues()
+{
+    // The report's fast formatting agrees with the runtime's Format over many values: halves,
+    // products of rates and quantities, tiny and large magnitudes.
+    std::mt19937_64 random(20261212);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < 200000; ++i) {
+        double value = 0;
+        switch (i % 4) {
+        case 0: value = (random() % 2000000) / 1000.0 + 0.0005; break;
+        case 1: value = (random() % 100000) / 100.0 * ((random() % 1000) / 8.0); break;
+        case 2: value = std::pow(10.0, unit(random) * 24 - 9) * (random() % 2 ? 1 : -1); break;
+        default: value = (random() % 1000000) / 200.0 - 2500; break;
+        }
+        const QString two = convert::formatNumber(value, u"0.00"_s);
+        const QString three = convert::formatNumber(value, u"0.000"_s);
+        if (fixedDecimals(value, 2) != two || fixedDecimals(value, 3) != three)
+            QFAIL(qPrintable(u"%1: %2 / %3 against %4 / %5"_s.arg(value, 0, 'g', 17).arg(fixedDecimals(value, 2),
+                                                                                     fixedDecimals(value, 3), two, three)));
+    }
 }
 
 void tst_print_layout::ruleLine_data()
