@@ -1,6 +1,6 @@
 #include "printing/ClearingReport.h"
 
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "platform/Convert.h"
 #include "platform/ModuleError.h"
 #include "services/Database.h"

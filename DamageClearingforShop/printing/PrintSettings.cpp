@@ -1,6 +1,6 @@
 #include "printing/PrintSettings.h"
 
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "module/basShopClearing.h"
 #include "platform/Convert.h"
 

@@ -1,6 +1,6 @@
 #include "printing/TextReport.h"
 
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Convert.h"
 #include "platform/ModuleError.h"
@@ -463,6 +463,10 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
         } catch (...) {
             // Closing a failed output can fail as well; the report's failure is the one told.
         }
+        // A screen report that failed before its file was opened leaves no earlier report
+        // behind to be shown as if it were this one.
+        if (!m_out && !screenFile.isEmpty())
+            QFile::remove(screenFile);
         m_out.reset();
         m_buffer.clear();
         fnReportError(WindowName, u"PrintBill "_s, error);

@@ -64,7 +64,8 @@ public:
 
     // Writes the report of clearing prnpoNo. screenFile non-empty: the report goes to that
     // file ("To Screen"); otherwise to the port setting through the port opener. Traps its
-    // failures (reported as "FrmMaster" / "PrintBill "), closes the output and returns.
+    // failures (reported as "FrmMaster" / "PrintBill "), closes the output and returns; a
+    // screen file it never opened is removed, so no earlier report is taken for this one.
     // Answers whether the report was written to its end.
     bool PrintBill(qint32 prnpoNo, const QString &screenFile = {});
 

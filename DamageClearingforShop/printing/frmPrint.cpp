@@ -2,7 +2,7 @@
 #include "ui_frmPrint.h"
 
 #include "browse/FrmMaster.h"
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Convert.h"
@@ -104,7 +104,9 @@ void frmPrint::cmdOk_Click()
         if (ui->optScreen->isChecked()) {
             browse->PrintBill(clearingId);
             const QString report = screenReportPath();
-            if (editorProgramExists(editorCommand)) {
+            if (!QFileInfo::exists(report)) {
+                // The report failed before its file was written and has said so.
+            } else if (editorProgramExists(editorCommand)) {
                 if (!QProcess::startDetached(editorCommand.trimmed(), {QDir::toNativeSeparators(report)}))
                     throw ModuleError(ErrorNumber::FileNotFound, u"dmgclr01"_s, u"File not found: "_s + editorCommand);
             } else {

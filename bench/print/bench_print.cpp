@@ -10,7 +10,7 @@
 // temporary folder. Text runs alternate which side goes first; the ratio printed is the
 // median over the runs. Lines starting with "#" give the times of each run.
 
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/ReportEngine.h"
 #include "printing/PrintOutput.h"

@@ -5,7 +5,7 @@
 // 10:30 and items added on demand, plus a ShopSetting.txt in a temporary application folder
 // whose keys a test can change or drop. The signature clock is fixed at 15/03/2023 12:00:00.
 
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/MsgBox.h"
 #include "printing/PrintOutput.h"

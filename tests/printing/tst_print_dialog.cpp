@@ -174,6 +174,7 @@ private slots:
     void cancelAndEsc();
     void okToScreen_viewer();
     void okToPrinter_portFile();
+    void okToScreen_reportFails_noViewer();
     void windowsPrint_previewAndDialogStays();
     void windowsPrint_callsInOrder();
     void windowsPrint_engineMissing();
@@ -305,6 +306,24 @@ void tst_print_dialog::okToScreen_viewer()
     QTest::keyClick(viewer, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!guard || !guard->isVisible());
+}
+
+void tst_print_dialog::okToScreen_reportFails_noViewer()
+{
+    DialogFixture f;
+    ScriptedMessageBoxes boxes;
+    MessageBoxHandlerScope scope(boxes);
+    QFile earlier(f.screenFile());
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier clearing\r\n");
+    earlier.close();
+    f.drop(u"pagewidth"_s);
+    FrmMaster &browse = f.browse();
+    QVERIFY(withDialog(browse, [&](frmPrint &d) { d.cmdOk()->click(); }));
+    QCOMPARE(boxes.lastText(), u"pagewidth  invalid parameter in Settings.ini file"_s);
+    QCOMPARE(reportedRoutines(), QStringList{u"FrmMaster/PrintBill "_s});
+    QVERIFY(!browse.findChild<TextReportViewer *>());
+    QVERIFY(!QFileInfo::exists(f.screenFile()));
 }
 
 void tst_print_dialog::okToPrinter_portFile()

@@ -605,8 +605,17 @@ void tst_print_layout::badInput_strictSettings()
     QVERIFY(!done);
     QCOMPARE(reportedRoutines(), QStringList{u"FrmMaster/PrintBill "_s});
     QCOMPARE(boxes.lastText(), message);
-    // Nothing was printed half-way: the output was never opened.
-    QCOMPARE(file, u"earlier report\r\n"_s);
+    // Nothing was printed half-way, and the earlier report cannot pass for this one.
+    QCOMPARE(file, u"(no file)"_s);
+
+    // To the printer port the same: the port is not opened at all.
+    QFile port(f.dir.filePath(u"out.txt"_s));
+    QVERIFY(port.open(QIODevice::WriteOnly));
+    port.write("earlier report\r\n");
+    port.close();
+    TextReport report;
+    QVERIFY(!report.PrintBill(7));
+    QCOMPARE(PrintFixture::readFile(port.fileName()), u"earlier report\r\n"_s);
 }
 
 void tst_print_layout::badInput_headingSettingMissing()
