@@ -75,6 +75,7 @@ protected:
         if (m_page < 0 || m_page >= m_layout.pages.size())
             return;
         QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
         painter.setRenderHint(QPainter::Antialiasing);
         const double scale = m_zoom * logicalDpiX() / 72.0;
         painter.scale(scale, scale);

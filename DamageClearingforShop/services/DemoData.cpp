@@ -656,9 +656,9 @@ field = Remarks | {remarks}
 # Sources: serial, itemcode, description, damaged, cleared, unit.
 column = Sl.No | serial | 6 | right
 column = Item Code | itemcode | 14 | left
-column = Item Description | description | 40 | left
-column = Damaged Qty | damaged | 13 | right
-column = Cleared Qty | cleared | 13 | right
+column = Item Description | description | 36 | left
+column = Damaged Qty | damaged | 15 | right
+column = Cleared Qty | cleared | 15 | right
 column = Unit | unit | 8 | right
 
 # Label of the totals line (the damaged and cleared quantities are summed).
