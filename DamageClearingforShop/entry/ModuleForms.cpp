@@ -2,6 +2,7 @@
 
 #include "browse/FrmMaster.h"
 #include "browse/frmcancelreason.h"
+#include "printing/frmPrint.h"
 
 namespace dmgclr {
 
@@ -32,6 +33,28 @@ frmcancelreason *ModuleForms::loadedFrmCancelReason() const
 void ModuleForms::unloadFrmCancelReason()
 {
     delete m_frmCancelReason.data();
+}
+
+dmgclr::frmPrint &ModuleForms::frmPrint(QWidget *owner)
+{
+    if (!m_frmPrint)
+        m_frmPrint = new dmgclr::frmPrint(owner);
+    return *m_frmPrint;
+}
+
+dmgclr::frmPrint *ModuleForms::loadedFrmPrint() const
+{
+    return m_frmPrint.data();
+}
+
+void ModuleForms::unloadFrmPrint()
+{
+    dmgclr::frmPrint *dialog = m_frmPrint.data();
+    m_frmPrint.clear();
+    if (dialog) {
+        dialog->hide();
+        dialog->deleteLater();
+    }
 }
 
 ModuleForms &moduleForms()

@@ -2,10 +2,13 @@
 
 #include <QPointer>
 
+class QWidget;
+
 namespace dmgclr {
 
 class FrmMaster;
 class frmcancelreason;
+class frmPrint;
 
 // The module's window instances: a window is created on first use and loaded again each
 // time it is shown after an unload. One set per thread, like the module context.
@@ -21,9 +24,16 @@ public:
     frmcancelreason *loadedFrmCancelReason() const;
     void unloadFrmCancelReason();
 
+    // The print dialog, loaded (created, which runs its load) on first use, owned by owner.
+    dmgclr::frmPrint &frmPrint(QWidget *owner = nullptr);
+    dmgclr::frmPrint *loadedFrmPrint() const;
+    // Unloads the print dialog (it goes away once control returns to the event loop).
+    void unloadFrmPrint();
+
 private:
     QPointer<FrmMaster> m_frmMaster;
     QPointer<frmcancelreason> m_frmCancelReason;
+    QPointer<dmgclr::frmPrint> m_frmPrint;
 };
 
 ModuleForms &moduleForms();
