@@ -5,6 +5,8 @@
 namespace dmgclr {
 
 class FrmMaster;
+class frmDamageClearing;
+class frmWriteOff;
 
 // The module's window instances: a window is created on first use and loaded again each
 // time it is shown after an unload. One set per thread, like the module context.
@@ -15,8 +17,20 @@ public:
     FrmMaster *loadedFrmMaster() const { return m_frmMaster; }
     void unloadFrmMaster();
 
+    // The clearing editor: created (and so loaded) on first use after an unload.
+    frmDamageClearing &damageClearing();
+    frmDamageClearing *loadedDamageClearing() const;
+    void unloadDamageClearing();
+
+    // The write-off dialog, likewise.
+    frmWriteOff &writeOff();
+    frmWriteOff *loadedWriteOff() const;
+    void unloadWriteOff();
+
 private:
     QPointer<FrmMaster> m_frmMaster;
+    QPointer<frmDamageClearing> m_damageClearing;
+    QPointer<frmWriteOff> m_writeOff;
 };
 
 ModuleForms &moduleForms();
