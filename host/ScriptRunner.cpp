@@ -1,6 +1,6 @@
 #include "ScriptRunner.h"
 
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "entry/clsShopClearing.h"
 #include "platform/FlexGrid.h"
 #include "platform/ListView.h"

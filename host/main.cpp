@@ -5,7 +5,7 @@
 #include "HostOptions.h"
 #include "ScriptRunner.h"
 
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "entry/clsShopClearing.h"
 #include "platform/MsgBox.h"
 #include "platform/QtMessageBoxHandler.h"

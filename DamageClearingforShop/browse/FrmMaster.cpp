@@ -2,7 +2,7 @@
 
 #include "ui_FrmMaster.h"
 
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "module/InputHelpers.h"
 #include "module/basShopClearing.h"
 #include "platform/ComponentRegistry.h"

@@ -1,7 +1,7 @@
 #include "editor/Reverse.h"
 
 #include "browse/FrmMaster.h"
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
 #include "platform/Convert.h"
 #include "platform/ModuleError.h"

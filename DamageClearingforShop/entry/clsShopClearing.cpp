@@ -1,7 +1,7 @@
 #include "entry/clsShopClearing.h"
 
 #include "browse/FrmMaster.h"
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
 
 namespace dmgclr {

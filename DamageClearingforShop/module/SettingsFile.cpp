@@ -2,7 +2,7 @@
 
 #include "module/basShopClearing.h"
 
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "platform/ModuleError.h"
 #include "platform/MsgBox.h"
 #include "services/ReportError.h"

@@ -1,12 +1,5 @@
 #include "platform/ComponentRegistry.h"
 
-#include "services/clsAuditKit.h"
-#include "services/clsCoreDb.h"
-#include "services/clsCoreGen.h"
-#include "services/clsFaultKit.h"
-#include "services/clsGridKit.h"
-#include "services/clsThemeKit.h"
-
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -15,24 +8,10 @@ namespace dmgclr {
 
 namespace {
 
-QHash<QString, ComponentFactory> standardRegistrations()
-{
-    QHash<QString, ComponentFactory> table;
-    const auto add = [&table](const QString &progId, ComponentFactory factory) {
-        table.insert(progId.toLower(), std::move(factory));
-    };
-    add(ProgId::CoreDb, [] { return std::make_shared<clsCoreDb>(); });
-    add(ProgId::CoreGen, [] { return std::make_shared<clsCoreGen>(); });
-    add(ProgId::ThemeKit, [] { return std::make_shared<clsThemeKit>(); });
-    add(ProgId::AuditKit, [] { return std::make_shared<clsAuditKit>(); });
-    add(ProgId::GridKit, [] { return std::make_shared<clsGridKit>(); });
-    add(ProgId::FaultKit, [] { return std::make_shared<clsFaultKit>(); });
-    return table;
-}
-
 struct Registry {
     QMutex mutex;
-    QHash<QString, ComponentFactory> factories = standardRegistrations();
+    QHash<QString, ComponentFactory> standard;
+    QHash<QString, ComponentFactory> factories;
 };
 
 Registry &registry()
@@ -81,11 +60,24 @@ std::shared_ptr<Component> createObject(const QString &progId)
     return object;
 }
 
+void registerStandardComponent(const QString &progId, ComponentFactory factory)
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    if (factory) {
+        r.standard.insert(progId.toLower(), factory);
+        r.factories.insert(progId.toLower(), std::move(factory));
+    } else {
+        r.standard.remove(progId.toLower());
+        r.factories.remove(progId.toLower());
+    }
+}
+
 void resetComponentRegistry()
 {
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
-    r.factories = standardRegistrations();
+    r.factories = r.standard;
 }
 
 } // namespace dmgclr

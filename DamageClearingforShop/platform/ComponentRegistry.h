@@ -1,9 +1,11 @@
 #pragma once
 
-// The stand-in for creating components by ProgID. The six service components of the suite
-// are registered from the start; the host registers the module's own class with
-// registerModuleComponents() (entry/). Tests may replace a factory, for instance with one
-// that fails, to see how the module copes with a component that cannot be created.
+// The stand-in for creating components by ProgID. The registry knows no component itself:
+// each layer registers its own. The six service components of the suite register themselves
+// as standard components when the program starts (services/ServiceComponents.cpp, always
+// linked); the host registers the module's own class with registerModuleComponents()
+// (entry/). Tests may replace a factory, for instance with one that fails, to see how the
+// module copes with a component that cannot be created.
 
 #include "platform/ModuleError.h"
 
@@ -48,7 +50,11 @@ std::shared_ptr<T> createObject(const QString &progId)
     return object;
 }
 
-// Restores the standard registrations (the six service components), dropping replacements.
+// Registers a component that resetComponentRegistry() restores (the suite's service
+// components register themselves this way).
+void registerStandardComponent(const QString &progId, ComponentFactory factory);
+
+// Restores the standard registrations, dropping replacements and other registrations.
 void resetComponentRegistry();
 
 } // namespace dmgclr

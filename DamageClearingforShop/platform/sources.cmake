@@ -1,12 +1,17 @@
-list(APPEND DMGCLR_CORE_SOURCES
+# Platform stand-ins. DMGCLR_BASE_SOURCES need Qt Core only (errors, conversions, component
+# registry, message-box queue); DMGCLR_CORE_SOURCES are the models that need Qt Gui (colours,
+# keys); DMGCLR_GUI_SOURCES are the widgets.
+list(APPEND DMGCLR_BASE_SOURCES
     platform/ModuleError.h platform/ModuleError.cpp
     platform/ComponentRegistry.h platform/ComponentRegistry.cpp
     platform/Convert.h platform/Convert.cpp
+    platform/MsgBox.h platform/MsgBox.cpp
+    platform/ReportEngine.h
+)
+list(APPEND DMGCLR_CORE_SOURCES
     platform/FlexGrid.h platform/FlexGrid.cpp
     platform/ListView.h platform/ListView.cpp
     platform/PlatformColor.h platform/PlatformColor.cpp
-    platform/MsgBox.h platform/MsgBox.cpp
-    platform/ReportEngine.h
     platform/Keystrokes.h platform/Keystrokes.cpp
 )
 list(APPEND DMGCLR_GUI_SOURCES

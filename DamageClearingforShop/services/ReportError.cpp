@@ -1,6 +1,6 @@
 #include "services/ReportError.h"
 
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Convert.h"
 #include "services/clsCoreDb.h"

@@ -1,6 +1,6 @@
 #include "services/clsAuditKit.h"
 
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 
 #include <QObject>
 #include <QVariant>

@@ -1,6 +1,6 @@
 #include "services/clsFaultKit.h"
 
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "platform/ModuleError.h"
 
 #include <QMutex>

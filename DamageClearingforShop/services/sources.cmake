@@ -1,7 +1,17 @@
-list(APPEND DMGCLR_CORE_SOURCES
+# The database layer (the connection stand-in over SQLite, the dialect, the procedures, the
+# schema and demo data) needs Qt Core only: DMGCLR_DB_SOURCES.
+list(APPEND DMGCLR_DB_SOURCES
     services/Database.h
+    services/SqliteConnection.h services/SqliteConnection.cpp
+    services/SqlDialect.h services/SqlDialect.cpp
+    services/StoredProcedures.h services/StoredProcedures.cpp
+    services/UnopenedConnection.cpp
+    services/Schema.h services/Schema.cpp
+    services/DemoData.h services/DemoData.cpp
 )
+# The service components, the module context and the error-reporting routine.
 list(APPEND DMGCLR_CORE_SOURCES
+    services/ModuleContext.h services/ModuleContext.cpp
     services/clsCoreDb.h services/clsCoreDb.cpp
     services/clsCoreGen.h services/clsCoreGen.cpp
     services/clsThemeKit.h services/clsThemeKit.cpp
@@ -10,13 +20,7 @@ list(APPEND DMGCLR_CORE_SOURCES
     services/clsFaultKit.h services/clsFaultKit.cpp
     services/ReportError.h services/ReportError.cpp
 )
-list(APPEND DMGCLR_CORE_SOURCES
-    services/Schema.h services/Schema.cpp
-    services/DemoData.h services/DemoData.cpp
-)
-list(APPEND DMGCLR_CORE_SOURCES
-    services/SqliteConnection.h services/SqliteConnection.cpp
-    services/SqlDialect.h services/SqlDialect.cpp
-    services/StoredProcedures.h services/StoredProcedures.cpp
-    services/UnopenedConnection.cpp
+# Linked whole into every program: the services register themselves from here.
+list(APPEND DMGCLR_REGISTRATION_SOURCES
+    services/ServiceComponents.cpp
 )

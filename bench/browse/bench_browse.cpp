@@ -12,7 +12,7 @@
 // with "#" give the times of each run.
 
 #include "browse/FrmMaster.h"
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "platform/Convert.h"
 #include "platform/FlexGrid.h"
 #include "services/DemoData.h"

@@ -5,7 +5,7 @@
 // helpers that add clearings, close dates and settings. The process date is 15 March 2023.
 
 #include "browse/FrmMaster.h"
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/FlexGrid.h"
 #include "platform/MsgBox.h"

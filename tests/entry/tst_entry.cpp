@@ -2,7 +2,7 @@
 // module keeps but never reads.
 
 #include "browse/FrmMaster.h"
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "entry/clsShopClearing.h"
 #include "platform/FlexGrid.h"
 #include "platform/ModalWindows.h"

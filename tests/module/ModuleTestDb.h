@@ -3,7 +3,7 @@
 // A fresh in-memory database with the module's schema, installed as the module context's
 // connection, for the module routine tests.
 
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "platform/ModuleError.h"
 #include "services/Schema.h"
 #include "services/SqliteConnection.h"

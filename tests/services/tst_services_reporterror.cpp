@@ -2,7 +2,7 @@
 
 #include "ServicesTestDb.h"
 
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "platform/ComponentRegistry.h"
 #include "services/ReportError.h"
 #include "services/clsAuditKit.h"

@@ -1,4 +1,4 @@
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 
 #include <QCoreApplication>
 
