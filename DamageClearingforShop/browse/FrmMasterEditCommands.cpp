@@ -3,7 +3,7 @@
 #include "browse/FrmMaster.h"
 
 #include "editor/frmDamageClearing.h"
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
 #include "platform/Convert.h"
 #include "platform/ModalWindows.h"

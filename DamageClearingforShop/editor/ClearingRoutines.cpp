@@ -1,6 +1,6 @@
 #include "editor/ClearingRoutines.h"
 
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "platform/Convert.h"
 #include "platform/ListView.h"
 #include "platform/ModuleError.h"

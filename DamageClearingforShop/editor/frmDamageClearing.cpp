@@ -7,7 +7,7 @@
 #include "editor/ClearingRoutines.h"
 #include "editor/Reverse.h"
 #include "editor/frmWriteOff.h"
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
 #include "module/InputHelpers.h"
 #include "module/basShopClearing.h"

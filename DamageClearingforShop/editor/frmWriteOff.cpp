@@ -4,7 +4,7 @@
 
 #include "browse/FrmMaster.h"
 #include "editor/frmDamageClearing.h"
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
 #include "module/InputHelpers.h"
 #include "platform/ComponentRegistry.h"

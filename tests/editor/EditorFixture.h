@@ -9,7 +9,7 @@
 #include "browse/FrmMaster.h"
 #include "editor/frmDamageClearing.h"
 #include "editor/frmWriteOff.h"
-#include "entry/ModuleContext.h"
+#include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/FlexGrid.h"
