@@ -8,10 +8,31 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
-#include <QTest>
+#include <QMouseEvent>
+#include <QPointer>
 
 namespace dmgclr::host {
+
+namespace {
+
+// A right click at `at` (the widget's coordinates), as the window system delivers it.
+void simulateRightClick(QWidget *widget, const QPoint &at)
+{
+    QPointer<QWidget> target(widget);
+    const auto send = [&target, &at](QEvent::Type type, Qt::MouseButtons buttons) {
+        const QPointF global(target->mapToGlobal(at));
+        const QPointF scene(target->window()->mapFromGlobal(global.toPoint()));
+        QMouseEvent event(type, QPointF(at), scene, global, Qt::RightButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::RightButton);
+    if (target)
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+} // namespace
 
 void ScriptRunner::popup(const ScriptLine &line)
 {
@@ -53,9 +74,9 @@ void ScriptRunner::popup(const ScriptLine &line)
     if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
         const QModelIndex index = view->currentIndex();
         const QPoint where = index.isValid() ? view->visualRect(index).center() : QPoint(5, 5);
-        QTest::mouseClick(view->viewport(), Qt::RightButton, {}, where);
+        simulateRightClick(view->viewport(), where);
     } else {
-        QTest::mouseClick(w, Qt::RightButton);
+        simulateRightClick(w, w->rect().center());
     }
     setPopupMenuChooser(std::move(previous));
     if (!shown)

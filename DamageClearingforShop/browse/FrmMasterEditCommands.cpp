@@ -45,6 +45,9 @@ void showEditor(FrmMaster *owner)
     frmDamageClearing &editor = forms.damageClearing();
     showModal(&editor, owner);
     forms.unloadDamageClearing();
+    // The browse window is the active window again (a platform without a window manager
+    // does not hand the activation back by itself); its window keys depend on it.
+    owner->activateWindow();
 }
 
 } // namespace
