@@ -3,6 +3,8 @@
 #include "browse/FrmMaster.h"
 #include "browse/frmcancelreason.h"
 #include "printing/frmPrint.h"
+#include "editor/frmDamageClearing.h"
+#include "editor/frmWriteOff.h"
 
 namespace dmgclr {
 
@@ -55,6 +57,40 @@ void ModuleForms::unloadFrmPrint()
         dialog->hide();
         dialog->deleteLater();
     }
+}
+
+frmDamageClearing &ModuleForms::damageClearing()
+{
+    if (!m_damageClearing)
+        m_damageClearing = new frmDamageClearing();
+    return *m_damageClearing;
+}
+
+frmDamageClearing *ModuleForms::loadedDamageClearing() const
+{
+    return m_damageClearing;
+}
+
+void ModuleForms::unloadDamageClearing()
+{
+    delete m_damageClearing.data();
+}
+
+frmWriteOff &ModuleForms::writeOff()
+{
+    if (!m_writeOff)
+        m_writeOff = new frmWriteOff();
+    return *m_writeOff;
+}
+
+frmWriteOff *ModuleForms::loadedWriteOff() const
+{
+    return m_writeOff;
+}
+
+void ModuleForms::unloadWriteOff()
+{
+    delete m_writeOff.data();
 }
 
 ModuleForms &moduleForms()
