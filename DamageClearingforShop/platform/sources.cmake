@@ -6,6 +6,7 @@ list(APPEND DMGCLR_BASE_SOURCES
     platform/ModuleError.h platform/ModuleError.cpp
     platform/ComponentRegistry.h platform/ComponentRegistry.cpp
     platform/Convert.h platform/Convert.cpp
+    platform/DecimalDigits.h platform/DecimalDigits.cpp
     platform/MsgBox.h platform/MsgBox.cpp
     platform/ReportEngine.h
 )
