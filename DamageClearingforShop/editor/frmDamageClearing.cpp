@@ -666,14 +666,16 @@ void frmDamageClearing::Save(bool &began, QString &numberNote)
     SaveDetails();
 
     if (editing) {
-        auto details = con.open(u"Select dcdItemid,dcdshipmentid "_s
-                                    + u"from LOsShopDamageClearingDetails where dcdClearingID="_s
-                                    + browseCell(BrowseIdColumn) + u" and dcdShopID="_s
-                                    + QString::number(context.intShopID),
-                                CursorType::Keyset, LockType::Optimistic);
         const QDateTime former = convert::toDate(QVariant(browseCell(BrowseDateColumn)));
         const QString formerText = convert::formatDate(former, u"yyyy/mm/dd"_s);
+        // Only a clearing dated before the process date has its stock checked from that date
+        // on; its detail rows as just written are read for it.
         if (formerText < convert::formatDate(context.dtProcessDate, u"yyyy/mm/dd"_s)) {
+            auto details = con.open(u"Select dcdItemid,dcdshipmentid "_s
+                                        + u"from LOsShopDamageClearingDetails where dcdClearingID="_s
+                                        + browseCell(BrowseIdColumn) + u" and dcdShopID="_s
+                                        + QString::number(context.intShopID),
+                                    CursorType::Keyset, LockType::Optimistic);
             if (details->eof()) {
                 details->close();
                 con.rollbackTrans();
@@ -681,12 +683,12 @@ void frmDamageClearing::Save(bool &began, QString &numberNote)
                 setScreenPointer(Pointer::Default);
                 return;
             }
+            const QString dateText =
+                convert::formatDate(convert::toDate(QVariant(browseCell(BrowseDateColumn).trimmed())), u"yyyy/mm/dd"_s);
             for (; !details->eof(); details->moveNext()) {
-                const QVariant answer = con.callProcedure(
-                    u"spupdateshopstock"_s,
-                    {convert::formatDate(convert::toDate(QVariant(browseCell(BrowseDateColumn).trimmed())),
-                                         u"yyyy/mm/dd"_s),
-                     context.intShopID, details->field(u"dcditemid"), details->field(u"dcdShipmentID")});
+                const QVariant answer =
+                    con.callProcedure(u"spupdateshopstock"_s, {dateText, context.intShopID, details->field(u"dcditemid"),
+                                                               details->field(u"dcdShipmentID")});
                 if (convert::toInt32(answer) == 1) {
                     details->close();
                     // Rolled back first: nothing is locked while the message waits.
@@ -697,8 +699,8 @@ void frmDamageClearing::Save(bool &began, QString &numberNote)
                     return;
                 }
             }
+            details->close();
         }
-        details->close();
     }
 
     if (!context.objAuditKit)
