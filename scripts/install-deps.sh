@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins libgl-dev
     libsqlite3-dev sqlite3
     fonts-noto-core fonts-noto-cjk
+    poppler-utils
     "$@"
 )
 

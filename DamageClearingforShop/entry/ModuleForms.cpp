@@ -1,6 +1,8 @@
 #include "entry/ModuleForms.h"
 
 #include "browse/FrmMaster.h"
+#include "browse/frmcancelreason.h"
+#include "printing/frmPrint.h"
 #include "editor/frmDamageClearing.h"
 #include "editor/frmWriteOff.h"
 
@@ -16,6 +18,45 @@ FrmMaster &ModuleForms::frmMaster()
 void ModuleForms::unloadFrmMaster()
 {
     delete m_frmMaster.data();
+}
+
+frmcancelreason &ModuleForms::frmCancelReason()
+{
+    if (!m_frmCancelReason)
+        m_frmCancelReason = new frmcancelreason();
+    return *m_frmCancelReason;
+}
+
+frmcancelreason *ModuleForms::loadedFrmCancelReason() const
+{
+    return m_frmCancelReason;
+}
+
+void ModuleForms::unloadFrmCancelReason()
+{
+    delete m_frmCancelReason.data();
+}
+
+dmgclr::frmPrint &ModuleForms::frmPrint(QWidget *owner)
+{
+    if (!m_frmPrint)
+        m_frmPrint = new dmgclr::frmPrint(owner);
+    return *m_frmPrint;
+}
+
+dmgclr::frmPrint *ModuleForms::loadedFrmPrint() const
+{
+    return m_frmPrint.data();
+}
+
+void ModuleForms::unloadFrmPrint()
+{
+    dmgclr::frmPrint *dialog = m_frmPrint.data();
+    m_frmPrint.clear();
+    if (dialog) {
+        dialog->hide();
+        dialog->deleteLater();
+    }
 }
 
 frmDamageClearing &ModuleForms::damageClearing()

@@ -2,9 +2,13 @@
 
 #include <QPointer>
 
+class QWidget;
+
 namespace dmgclr {
 
 class FrmMaster;
+class frmcancelreason;
+class frmPrint;
 class frmDamageClearing;
 class frmWriteOff;
 
@@ -16,6 +20,17 @@ public:
     // The browse window if it is loaded, else nullptr (other windows read its grid).
     FrmMaster *loadedFrmMaster() const { return m_frmMaster; }
     void unloadFrmMaster();
+
+    // The reason window of a cancellation: loaded (created) on first use after an unload.
+    frmcancelreason &frmCancelReason();
+    frmcancelreason *loadedFrmCancelReason() const;
+    void unloadFrmCancelReason();
+
+    // The print dialog, loaded (created, which runs its load) on first use, owned by owner.
+    dmgclr::frmPrint &frmPrint(QWidget *owner = nullptr);
+    dmgclr::frmPrint *loadedFrmPrint() const;
+    // Unloads the print dialog (it goes away once control returns to the event loop).
+    void unloadFrmPrint();
 
     // The clearing editor: created (and so loaded) on first use after an unload.
     frmDamageClearing &damageClearing();
@@ -29,6 +44,8 @@ public:
 
 private:
     QPointer<FrmMaster> m_frmMaster;
+    QPointer<frmcancelreason> m_frmCancelReason;
+    QPointer<dmgclr::frmPrint> m_frmPrint;
     QPointer<frmDamageClearing> m_damageClearing;
     QPointer<frmWriteOff> m_writeOff;
 };
