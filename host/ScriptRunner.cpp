@@ -1,10 +1,13 @@
 #include "ScriptRunner.h"
 
+#include "SimulatedInput.h"
+
 #include "services/ModuleContext.h"
 #include "entry/clsShopClearing.h"
 #include "platform/FlexGrid.h"
 #include "platform/ListView.h"
 #include "platform/MsgBox.h"
+#include "services/clsFaultKit.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -19,7 +22,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
-#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -353,6 +355,8 @@ void ScriptRunner::execute(const ScriptLine &line)
         screenshot(line);
     else if (c == u"expect")
         expect(line);
+    else if (c == u"popup")
+        popup(line);
     else
         fail(line, QStringLiteral("unknown command"));
 }
@@ -416,19 +420,14 @@ void ScriptRunner::click(const ScriptLine &line, bool twice)
     if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
         const QModelIndex index = view->currentIndex();
         const QPoint where = index.isValid() ? view->visualRect(index).center() : QPoint(5, 5);
-        if (twice)
-            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, where);
-        else
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, where);
+        simulateClick(view->viewport(), where, twice);
         return;
     }
     if (auto *button = qobject_cast<QAbstractButton *>(w)) {
         button->click();
         return;
     }
-    QTest::mouseClick(w, Qt::LeftButton);
-    if (twice)
-        QTest::mouseDClick(w, Qt::LeftButton);
+    simulateClick(w, w->rect().center(), twice);
 }
 
 // type CONTROL "text": typed key by key, so the window's key handlers see every stroke.
@@ -440,7 +439,7 @@ void ScriptRunner::typeText(const ScriptLine &line)
     }
     if (QWidget *w = control(line, line.args[0])) {
         w->setFocus();
-        QTest::keyClicks(w, line.args[1]);
+        simulateTyping(w, line.args[1]);
     }
 }
 
@@ -485,7 +484,28 @@ void ScriptRunner::pressKey(const ScriptLine &line)
     if (auto *view = qobject_cast<QAbstractItemView *>(w))
         target = view;
     target->setFocus();
-    QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+    const Qt::Key key = combination.key();
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+    // The character the key types, as a keyboard reports it (none with Ctrl or Alt).
+    QString text;
+    if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            text = QStringLiteral("\r");
+        else if (key == Qt::Key_Escape)
+            text = QString(QChar(27));
+        else if (key == Qt::Key_Tab)
+            text = QStringLiteral("\t");
+        else if (key == Qt::Key_Backspace)
+            text = QString(QChar(8));
+        else if (key == Qt::Key_Space)
+            text = QStringLiteral(" ");
+        else if (key < 0x1000000) {
+            text = QString::fromUcs4(reinterpret_cast<const char32_t *>(&key), 1);
+            if (!(modifiers & Qt::ShiftModifier))
+                text = text.toLower();
+        }
+    }
+    simulateKey(target, key, modifiers, text);
 }
 
 // pick CONTROL N: makes grid row N (data rows from 1) or list item N (from 1) current,
@@ -517,7 +537,7 @@ void ScriptRunner::pick(const ScriptLine &line)
     }
     const QModelIndex index = pickIndex(view, n);
     view->scrollTo(index);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    simulateClick(view->viewport(), view->visualRect(index).center());
 }
 
 // choose CONTROL "entry": picks the combo entry with that text.
@@ -540,9 +560,21 @@ void ScriptRunner::choose(const ScriptLine &line)
         fail(line, QStringLiteral("%1 has no entry \"%2\"").arg(line.args[0], line.args[1]));
         return;
     }
+    // As the user chooses: the list opened, the entry made current in it, Enter pressed.
     combo->setFocus();
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
+    combo->showPopup();
+    QAbstractItemView *list = combo->view();
+    list->setCurrentIndex(combo->model()->index(index, combo->modelColumn(), combo->rootModelIndex()));
+    simulateKey(list, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    if (combo->view()->isVisible())
+        combo->hidePopup();
+    // The closed list hands the activation back to the combo's window, as it does on screen.
+    if (QWidget *window = combo->window(); window != QApplication::activeWindow()) {
+        window->activateWindow();
+        combo->setFocus();
+    }
+    if (combo->currentIndex() != index)
+        fail(line, QStringLiteral("%1 did not take the entry \"%2\"").arg(line.args[0], line.args[1]));
 }
 
 // answer Yes|No|Cancel|OK: the answer to the next message box.
@@ -705,9 +737,94 @@ void ScriptRunner::expect(const ScriptLine &line)
     } else if (what == u"sql") {
         if (!needs(3))
             return;
-        auto result = m_settings.connection->open(a[1]);
-        const QString value = result->eof() ? QStringLiteral("(no row)") : result->field(0).toString();
+        // A check only reads: whatever the statement changes is rolled back.
+        QString value;
+        {
+            TransactionGuard readOnly(*m_settings.connection);
+            auto result = m_settings.connection->open(a[1]);
+            value = result->eof() ? QStringLiteral("(no row)") : result->field(0).toString();
+            result->close();
+        }
         check(value == a[2], value);
+    } else if (what == u"toprow" || what == u"selcolor") {
+        if (!needs(3))
+            return;
+        QWidget *w = control(line, a[1]);
+        if (!w)
+            return;
+        FlexGrid *grid = gridOf(w);
+        const auto expected = readInt(a[2]);
+        if (!grid || !expected) {
+            fail(line, QStringLiteral("needs a grid and a number"));
+            return;
+        }
+        const qint32 actual = what == u"toprow" ? grid->topRow() : grid->foreColorSel();
+        check(actual == *expected, QString::number(actual));
+    } else if (what == u"selection") {
+        if (!needs(6))
+            return;
+        QWidget *w = control(line, a[1]);
+        if (!w)
+            return;
+        FlexGrid *grid = gridOf(w);
+        if (!grid) {
+            fail(line, QStringLiteral("%1 is not a grid").arg(a[1]));
+            return;
+        }
+        const QString actual = QStringLiteral("%1 %2 %3 %4").arg(grid->row()).arg(grid->col()).arg(grid->rowSel()).arg(grid->colSel());
+        check(actual == a.mid(2).join(u' '), actual);
+    } else if (what == u"colwidth") {
+        if (!needs(4))
+            return;
+        QWidget *w = control(line, a[1]);
+        if (!w)
+            return;
+        FlexGrid *grid = gridOf(w);
+        const auto col = readInt(a[2]);
+        const auto expected = readInt(a[3]);
+        if (!grid || !col || !expected || *col < 0 || *col >= grid->cols()) {
+            fail(line, QStringLiteral("needs a grid, one of its columns and a width in twips"));
+            return;
+        }
+        check(grid->colWidth(*col) == *expected, QString::number(grid->colWidth(*col)));
+    } else if (what == u"size") {
+        if (!needs(3))
+            return;
+        QWidget *window = activeWindow();
+        const auto width = readInt(a[1]);
+        const auto height = readInt(a[2]);
+        if (!window || !width || !height) {
+            fail(line, QStringLiteral("needs an open window, a width and a height"));
+            return;
+        }
+        check(window->width() == *width && window->height() == *height,
+              QStringLiteral("%1 %2").arg(window->width()).arg(window->height()));
+    } else if (what == u"error") {
+        const QList<TrackedError> errors = clsFaultKit::recentErrors();
+        if (a.size() == 2 && a[1].compare(u"none", Qt::CaseInsensitive) == 0) {
+            check(errors.isEmpty(), errors.isEmpty() ? QString()
+                                                     : QStringLiteral("%1 %2 %3").arg(errors.last().formName,
+                                                                                      errors.last().routineName)
+                                                           .arg(errors.last().number));
+            return;
+        }
+        if (!needs(4))
+            return;
+        if (errors.isEmpty()) {
+            fail(line, QStringLiteral("no error was reported"));
+            return;
+        }
+        const TrackedError &last = errors.last();
+        check(last.formName == a[1] && last.routineName == a[2] && QString::number(last.number) == a[3],
+              QStringLiteral("%1\" \"%2\" \"%3").arg(last.formName, last.routineName).arg(last.number));
+    } else if (what == u"closed") {
+        if (!needs(1))
+            return;
+        QStringList open;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !(w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip))
+                open.append(w->objectName().isEmpty() ? w->windowTitle() : w->objectName());
+        check(open.isEmpty(), open.join(u", "));
     } else {
         fail(line, QStringLiteral("unknown check \"%1\"").arg(a.value(0)));
     }

@@ -20,6 +20,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QPersistentModelIndex>
+#include <QResizeEvent>
+#include <QShortcut>
 #include <QList>
 #include <QStringList>
 #include <QTimer>
@@ -49,7 +53,11 @@ constexpr int WidthKeptFree = 55;
 // Colour of a selection of several rows (cyan, 0x00BBGGRR).
 constexpr qint32 SeveralRowsSelectedColor = 0xFFFF00;
 
-// How long after the last change of a column's width the widths are stored.
+// The window's size until the user gives it another.
+constexpr int DefaultWidthTwips = 14400;
+constexpr int DefaultHeightTwips = 8760;
+
+// How long after the last change of a column's width (or the window's size) it is stored.
 constexpr int ColumnWidthSaveDelayMs = 400;
 
 // Character codes the window-level key handler acts on.
@@ -77,10 +85,13 @@ int compareValues(const T &a, const T &b)
 FrmMaster::FrmMaster(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::FrmMaster>())
 {
     ui->setupUi(this);
-    // A fixed dialog border: title and close box, no minimise or maximise box.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-                   | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(14400 / FlexGridView::TwipsPerPixel, 8760 / FlexGridView::TwipsPerPixel);
+    // A resizable window that can be maximised (the grid takes the room); no minimise box,
+    // as the window is modal. It opens at 14400 x 8760 twips, or at the size the user last
+    // left it at.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    resize(DefaultWidthTwips / FlexGridView::TwipsPerPixel, DefaultHeightTwips / FlexGridView::TwipsPerPixel);
+    layout()->activate();
 
     m_grid = new FlexGrid(this);
     m_grid->setObjectName(u"flexMaster"_s);
@@ -111,6 +122,11 @@ FrmMaster::FrmMaster(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui:
     connect(m_saveWidths, &QTimer::timeout, this,
             [this] { guarded(u"flexMaster_ColumnResized"_s, [this] { SaveColumnWidths(); }); });
     connect(ui->flexMaster, &FlexGridView::columnResizedByUser, m_saveWidths, qOverload<>(&QTimer::start));
+    // Likewise the window's size, once the user has stopped resizing it.
+    m_saveSize = new QTimer(this);
+    m_saveSize->setSingleShot(true);
+    m_saveSize->setInterval(ColumnWidthSaveDelayMs);
+    connect(m_saveSize, &QTimer::timeout, this, [this] { guarded(u"Form_Resize"_s, [this] { SaveWindowSize(); }); });
 
     // Commands.
     connect(ui->cmdnew, &QPushButton::clicked, this, [this] { guarded(u"cmdnew_Click"_s, [this] { cmdnew_Click(); }); });
@@ -133,8 +149,27 @@ FrmMaster::FrmMaster(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui:
             guarded(u"optDescend_Click"_s, [this] { optDescend_Click(); });
     });
 
-    // The window sees every key of its controls first.
-    qApp->installEventFilter(this);
+    // Keys of the whole window, whatever control has the focus: Ctrl+D (character code 4)
+    // and Ctrl+Enter (code 10, also Ctrl+J).
+    const auto windowKey = [this](const QKeySequence &keys, int keyAscii) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, keyAscii] {
+            guarded(u"Form_KeyPress"_s, [this, keyAscii] { Form_KeyPress(keyAscii); });
+        });
+    };
+    windowKey(QKeySequence(Qt::CTRL | Qt::Key_D), CtrlD);
+    windowKey(QKeySequence(Qt::CTRL | Qt::Key_Return), CtrlEnter);
+    windowKey(QKeySequence(Qt::CTRL | Qt::Key_Enter), CtrlEnter);
+    windowKey(QKeySequence(Qt::CTRL | Qt::Key_J), CtrlEnter);
+
+    // Enter moves on from the sort and search controls; a key released in the search box
+    // searches; Enter on a command button presses it.
+    for (QWidget *control : std::initializer_list<QWidget *>{ui->cboColNames, ui->cboSearch, ui->optAscend,
+                                                             ui->optDescend, ui->txtsearch, ui->cmdnew,
+                                                             ui->CmdEdit, ui->CmdDelete, ui->cmdPreview,
+                                                             ui->CmdClose})
+        control->installEventFilter(this);
 
     Form_Load();
 }
@@ -163,6 +198,10 @@ void FrmMaster::Form_Load()
     // Rights of an earlier log-in never carry over, also when this load fails before the
     // user's own rights are read.
     context.strFunctionRights.clear();
+    // The commands fail closed: each is enabled only once the user's rights have been read
+    // and grant it, so a load that fails on the way leaves every right-driven command off.
+    for (QPushButton *command : {ui->cmdnew, ui->CmdEdit, ui->CmdDelete, ui->cmdPreview})
+        command->setEnabled(false);
     try {
         context.objCoreDb = createObject<clsCoreDb>(ProgId::CoreDb);
         context.objCoreGen = createObject<clsCoreGen>(ProgId::CoreGen);
@@ -182,6 +221,9 @@ void FrmMaster::Form_Load()
         context.dtFromDate = fnPopulateDate();
 
         context.objThemeKit->Applyformcolor(this);
+
+        // The size the user last left the window at; the grid's columns share its width.
+        guarded(u"Form_Load "_s, [this] { RestoreWindowSize(); });
 
         strTable = u"LOsShopDamageClearingHeader"_s;
         strsql = u"select dchclearingid,dchclearingno,dchclearingdate,dchclearingdoneby,"_s
@@ -210,8 +252,7 @@ void FrmMaster::Form_Load()
         }};
         for (const auto &[right, button] : commands) {
             QString letter = right;
-            if (!fnUSerRights(letter))
-                button->setEnabled(false);
+            button->setEnabled(fnUSerRights(letter));
         }
 
         {
@@ -492,53 +533,29 @@ bool FrmMaster::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
-        return false;
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || widget->window() != this)
-        return false;
+        return QDialog::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
 
     if (type == QEvent::KeyRelease) {
-        m_keyEvent = nullptr;
-        if (widget == ui->txtsearch)
+        if (watched == ui->txtsearch)
             guarded(u"txtsearch_KeyUp"_s, [this] { txtsearch_KeyUp(); });
         return false;
     }
 
-    // A key the control leaves travels up to its parents; the window handles it once, when
-    // it reaches the control it was meant for.
-    if (event == m_keyEvent && m_keyReceiver && widget != m_keyReceiver && widget->isAncestorOf(m_keyReceiver))
+    if (keyAscii(key) != vbKeyReturn)
         return false;
-    m_keyEvent = event;
-    m_keyReceiver = widget;
-
-    int ascii = keyAscii(key);
-    if (ascii != 0) {
-        try {
-            ascii = Form_KeyPress(ascii);
-        } catch (...) {
-            fnReportError(WindowName, u"Form_KeyPress"_s, currentError());
-        }
-        if (ascii == 0)
-            return true;
-    }
-
     // Enter moves on from the sort and search controls.
-    if (ascii == vbKeyReturn
-        && (widget == ui->cboColNames || widget == ui->cboSearch || widget == ui->optAscend
-            || widget == ui->optDescend || widget == ui->txtsearch)) {
-        qint16 code = qint16(ascii);
+    if (watched == ui->cboColNames || watched == ui->cboSearch || watched == ui->optAscend
+        || watched == ui->optDescend || watched == ui->txtsearch) {
+        qint16 code = vbKeyReturn;
         EnterAsTab(code);
         return false;
     }
-
     // Enter on a command button presses it (no button of the window is a default button).
-    if (ascii == vbKeyReturn) {
-        if (auto *button = qobject_cast<QPushButton *>(widget)) {
-            if (button->isEnabled())
-                button->click();
-            return true;
-        }
+    if (auto *button = qobject_cast<QPushButton *>(watched)) {
+        if (button->isEnabled())
+            button->click();
+        return true;
     }
     return false;
 }
@@ -580,7 +597,27 @@ void FrmMaster::cboColNames_Click()
         kind = numeric ? FlexGrid::SortGenericAscending : FlexGrid::SortStringNoCaseAscending;
     else
         kind = numeric ? FlexGrid::SortGenericDescending : FlexGrid::SortStringNoCaseDescending;
-    grid.setSort(kind);
+    SortKeepingCurrentRow(kind);
+}
+
+void FrmMaster::SortKeepingCurrentRow(int sortKind)
+{
+    FlexGrid &grid = *m_grid;
+    const int fixed = grid.fixedRows();
+    // The clearing that is current stays current (and in view) wherever the sort puts it.
+    const QPersistentModelIndex current = grid.row() >= fixed ? QPersistentModelIndex(grid.index(grid.row() - fixed, 0))
+                                                              : QPersistentModelIndex();
+    grid.setSort(sortKind);
+    if (current.isValid()) {
+        const int row = current.row() + fixed;
+        if (row != grid.row() || grid.rowSel() != row)
+            grid.setSelection(row, grid.col(), row, grid.colSel());
+        const int visible = std::max(1, ui->flexMaster->visibleRowCount());
+        if (row < grid.topRow() || row >= grid.topRow() + visible)
+            grid.setTopRow(std::max(fixed, row - visible / 2));
+    }
+    // Whatever row now lies under the selection gives the selection its text colour.
+    flexMaster_SelChange();
 }
 
 void FrmMaster::optAscend_Click()
@@ -610,7 +647,7 @@ void FrmMaster::SearchGrid()
     const qint32 col = ui->cboSearch->currentData().toInt();
     grid.setCol(col);
     grid.setColSel(col);
-    grid.setSort(FlexGrid::SortStringNoCaseAscending);
+    SortKeepingCurrentRow(FlexGrid::SortStringNoCaseAscending);
 
     qint32 low = 1;
     qint32 high = grid.rows() - 1;
@@ -648,6 +685,38 @@ void FrmMaster::SearchGrid()
         grid.setColSel(grid.cols() - 1);
         grid.setTopRow(foundRow);
     }
+}
+
+void FrmMaster::RestoreWindowSize()
+{
+    ModuleContext &context = moduleContext();
+    auto gridKit = createObject<clsGridKit>(ProgId::GridKit);
+    const QSize twips = gridKit->windowSize(convert::toInt16(context.intUserID), convert::toInt16(context.intCompanyID),
+                                            objectName(), context.connection());
+    if (twips.isValid()) {
+        resize(twips / FlexGridView::TwipsPerPixel);
+        layout()->activate();
+        m_grid->setWidth(ui->flexMaster->width() * FlexGridView::TwipsPerPixel);
+    }
+    m_storedSize = size();
+}
+
+void FrmMaster::SaveWindowSize()
+{
+    if (isMaximized() || isMinimized() || isFullScreen() || size() == m_storedSize)
+        return;
+    ModuleContext &context = moduleContext();
+    auto gridKit = createObject<clsGridKit>(ProgId::GridKit);
+    gridKit->saveWindowSize(convert::toInt16(context.intUserID), convert::toInt16(context.intCompanyID), objectName(),
+                            size() * FlexGridView::TwipsPerPixel, context.connection());
+    m_storedSize = size();
+}
+
+void FrmMaster::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (isVisible() && m_storedSize.isValid() && size() != m_storedSize)
+        m_saveSize->start();
 }
 
 void FrmMaster::SaveColumnWidths()

@@ -9,14 +9,15 @@
 // The window loads when it is created: service components, the date window of the list,
 // the list query, the grid, the package setting and the rights. A failure ends the load
 // where it happened and is reported as "FrmMaster" / "Form_Load "; the window still opens
-// with what had been done. The window sees every key before its controls do (Ctrl+D puts
-// the focus on the grid, Ctrl+Enter runs New while New is enabled).
+// with what had been done. Two keys belong to the whole window, whatever control has the
+// focus (Ctrl+D puts the focus on the grid, Ctrl+Enter runs New while New is enabled).
 
 #include "platform/FlexGrid.h"
 
 #include <QDateTime>
 #include <QDialog>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -62,6 +63,10 @@ public:
     // The lower bound of the list: the later of the process date less the shop's back days
     // and the shop's last close date. Traps nothing.
     QDateTime fnPopulateDate();
+
+    // Writes the text report of clearing prnpoNo: to the screen file when the print dialog's
+    // "To Screen" is selected, else to the printer port. Traps and reports its failures.
+    void PrintBill(qint32 prnpoNo);
 
     // --- controls other windows use ------------------------------------------------------
     FlexGrid &flexMaster() { return *m_grid; }
@@ -109,6 +114,7 @@ protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void Form_Load();
@@ -125,8 +131,14 @@ private:
     void SetColumnLayout(const QString &tableName, std::vector<double> &maxLen);
     // The search by halving over the grid sorted as text on the chosen column.
     void SearchGrid();
+    // Sorts the grid (key columns Col to ColSel); the current clearing stays current and in
+    // view, and the selection takes the colour of the row under it.
+    void SortKeepingCurrentRow(int sortKind);
     // Stores the column widths the user gave the grid, for this user's next opening.
     void SaveColumnWidths();
+    // The window's size: the one the user last left it at, and storing a new one.
+    void RestoreWindowSize();
+    void SaveWindowSize();
 
     // Runs an event handler; a failure that escapes it is reported under the window's name
     // and the handler's, and goes no further.
@@ -136,9 +148,8 @@ private:
     FlexGrid *m_grid = nullptr;                  // owned (child object)
     std::shared_ptr<clsCoreGen> m_objCoreGen;    // the window's own general component
     QTimer *m_saveWidths = nullptr;              // stores the widths once a drag has ended
-    // The key press being handled and the control it was meant for (see eventFilter).
-    const QEvent *m_keyEvent = nullptr;
-    QPointer<QWidget> m_keyReceiver;
+    QTimer *m_saveSize = nullptr;                // stores the window's size once resizing has ended
+    QSize m_storedSize;                          // the size last restored or stored
 };
 
 } // namespace dmgclr

@@ -49,17 +49,40 @@ struct Column {
     int alignment = FlexGrid::AlignGeneral;
 };
 
-bool isAscii(QStringView text)
+// The key of a text for the kinds that ignore case: its upper-case form. Plain ASCII (the
+// usual clearing number or name) is converted without the full Unicode tables.
+QString upperKey(const QString &text)
 {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    bool ascii = true;
+    bool lower = false;
+    for (qsizetype i = 0; i < n && ascii; ++i) {
+        ascii = data[i] < 0x80;
+        lower = lower || (data[i] >= u'a' && data[i] <= u'z');
+    }
+    if (!ascii)
+        return text.toUpper();
+    if (!lower)
+        return text; // shares the cell's text
+    QString key(n, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(key.data());
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = (data[i] >= u'a' && data[i] <= u'z') ? char16_t(data[i] - 32) : data[i];
+    return key;
 }
 
 // Compares the upper-case forms of two texts by character code, without building them
-// when both are plain ASCII.
-int compareUpper(QStringView a, QStringView b)
+// when both are plain ASCII (the check whether rows are already in order).
+int compareUpperInPlace(QStringView a, QStringView b)
 {
-    if (!isAscii(a) || !isAscii(b))
-        return QStringView(a.toString().toUpper()).compare(b.toString().toUpper(), Qt::CaseSensitive);
+    const auto ascii = [](QStringView t) {
+        return std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    if (!ascii(a) || !ascii(b)) {
+        const int c = QStringView(a.toString().toUpper()).compare(b.toString().toUpper(), Qt::CaseSensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
         char16_t ca = a[i].unicode();
@@ -72,6 +95,13 @@ int compareUpper(QStringView a, QStringView b)
             return ca < cb ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Texts by character code.
+int compareTexts(const QString &a, const QString &b)
+{
+    const int c = a.compare(b, Qt::CaseSensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 int compareNumbers(double a, double b)
@@ -596,6 +626,56 @@ void FlexGrid::setSort(int sortKind)
         }
     }
     const bool descending = sortKind % 2 == 0;
+    // Texts are compared on keys made once per row and key column: the upper-case form for
+    // the kinds that ignore case (so the order agrees with an upper-case text comparison),
+    // the text itself otherwise. A sort of many rows then costs one key per row, not two
+    // case conversions per comparison.
+    const bool noCase = sortKind == SortStringNoCaseAscending || sortKind == SortStringNoCaseDescending;
+
+    // Rows already in order stay as they are (the search sorts on every keystroke); the
+    // check compares the cells in place, without making keys.
+    const auto cellAt = [&](int i, int c) -> QStringView {
+        const GridRow &r = d->rows[size_t(first + i)];
+        return c < r.cells.size() ? QStringView(r.cells.at(c)) : QStringView();
+    };
+    const auto compareInPlace = [&](int i, int j) -> int {
+        for (int k = 0; k < keyCount; ++k) {
+            int result = 0;
+            const size_t ai = size_t(i) * size_t(keyCount) + size_t(k);
+            const size_t bi = size_t(j) * size_t(keyCount) + size_t(k);
+            if (numeric) {
+                result = compareNumbers(numbers[ai], numbers[bi]);
+            } else if (generic && (isNumber[ai] || isNumber[bi])) {
+                result = isNumber[ai] && isNumber[bi] ? compareNumbers(numbers[ai], numbers[bi]) : (isNumber[ai] ? -1 : 1);
+            } else if (noCase) {
+                result = compareUpperInPlace(cellAt(i, c1 + k), cellAt(j, c1 + k));
+            } else {
+                const int c = cellAt(i, c1 + k).compare(cellAt(j, c1 + k), Qt::CaseSensitive);
+                result = c < 0 ? -1 : (c > 0 ? 1 : 0);
+            }
+            if (result != 0)
+                return descending ? -result : result;
+        }
+        return 0;
+    };
+    bool ordered = true;
+    for (int i = 1; i < count && ordered; ++i)
+        ordered = compareInPlace(i - 1, i) <= 0;
+    if (ordered)
+        return;
+
+    std::vector<QString> keys(size_t(count) * size_t(keyCount));
+    for (int i = 0; i < count; ++i) {
+        const GridRow &r = d->rows[size_t(first + i)];
+        for (int k = 0; k < keyCount; ++k) {
+            const size_t at = size_t(i) * size_t(keyCount) + size_t(k);
+            if (numeric || (generic && isNumber[at]))
+                continue;
+            const int c = c1 + k;
+            const QString cell = c < r.cells.size() ? r.cells.at(c) : QString();
+            keys[at] = noCase ? upperKey(cell) : cell;
+        }
+    }
     // Three-way comparison of data rows i and j (0-based below the fixed rows), ascending.
     auto compare = [&](int i, int j) -> int {
         for (int k = 0; k < keyCount; ++k) {
@@ -610,15 +690,7 @@ void FlexGrid::setSort(int sortKind)
                 else
                     result = isNumber[ai] ? -1 : 1;
             } else {
-                const GridRow &ra = d->rows[size_t(first + i)];
-                const GridRow &rb = d->rows[size_t(first + j)];
-                const int c = c1 + k;
-                const QStringView a = c < ra.cells.size() ? QStringView(ra.cells.at(c)) : QStringView();
-                const QStringView b = c < rb.cells.size() ? QStringView(rb.cells.at(c)) : QStringView();
-                if (sortKind == SortStringNoCaseAscending || sortKind == SortStringNoCaseDescending)
-                    result = compareUpper(a, b);
-                else
-                    result = a.compare(b, Qt::CaseSensitive);
+                result = compareTexts(keys[ai], keys[bi]);
             }
             if (result != 0)
                 return descending ? -result : result;
@@ -626,24 +698,36 @@ void FlexGrid::setSort(int sortKind)
         return 0;
     };
 
-    // Rows already in order stay as they are (the search sorts on every keystroke).
-    bool ordered = true;
-    for (int i = 1; i < count && ordered; ++i)
-        ordered = compare(i - 1, i) <= 0;
-    if (ordered)
-        return;
-
     std::vector<int> order(static_cast<size_t>(count));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(a, b) < 0; });
+
+    // The views hear of a new order of the same rows (a layout change): their current index,
+    // selection and every other persistent index move with the rows they stand for.
+    const bool notify = d->redraw;
+    if (notify)
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<GridRow> sorted;
     sorted.reserve(size_t(count));
     for (int i : order)
         sorted.push_back(std::move(d->rows[size_t(first + i)]));
     std::move(sorted.begin(), sorted.end(), d->rows.begin() + first);
-
-    if (d->redraw && columnCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    if (notify) {
+        std::vector<int> newPosition(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            newPosition[size_t(order[size_t(i)])] = i;
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex &index : before) {
+            const int modelRow = index.row() + d->fixedRows - first;
+            after.append(modelRow >= 0 && modelRow < count
+                             ? this->index(newPosition[size_t(modelRow)] + first - d->fixedRows, index.column())
+                             : index);
+        }
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
 }
 
 // --- control properties -------------------------------------------------------------------

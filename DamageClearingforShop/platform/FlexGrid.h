@@ -134,7 +134,10 @@ public:
     // order agrees with an upper-case text comparison); 7, 8 compare texts as they are.
     // The sort is stable and leaves rows already in order untouched. Row, Col, the
     // selection and TopRow keep their indexes (the current row now shows whatever row
-    // was sorted into its place), as on the platform.
+    // was sorted into its place), as on the platform. The views hear of it as a layout
+    // change: persistent indexes (a view's current index and selection among them) move
+    // with their rows, so a caller that wants the current row to stay current holds a
+    // QPersistentModelIndex on it across the sort.
     void setSort(int sortKind);
     // The last sort kind set (the property reads back what was written).
     int sort() const;

@@ -2,6 +2,7 @@
 
 #include "platform/Keystrokes.h"
 #include "platform/PlatformColor.h"
+#include "platform/ReadableColors.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -32,10 +33,13 @@ protected:
             if (color.isValid())
                 option->palette.setBrush(QPalette::Text, color);
         }
-        if ((option->state & QStyle::State_Selected) && m_view->grid()) {
-            const QColor color = platformColor(m_view->grid()->foreColorSel(), option->palette);
-            if (color.isValid())
-                option->palette.setBrush(QPalette::HighlightedText, color);
+        if (option->state & QStyle::State_Selected) {
+            const QPalette::ColorGroup group = (option->state & QStyle::State_Active) ? QPalette::Active
+                                                                                       : QPalette::Inactive;
+            if (const auto colors = m_view->selectionColors(option->palette, group)) {
+                option->palette.setBrush(QPalette::HighlightedText, colors->text);
+                option->palette.setBrush(QPalette::Highlight, colors->background);
+            }
         }
     }
 
@@ -143,6 +147,25 @@ void FlexGridView::onSectionResized(int col, int newSize)
         m_grid->setColWidth(col, newSize * TwipsPerPixel);
     }
     emit columnResizedByUser(col);
+}
+
+std::optional<CellColors> FlexGridView::selectionColors(const QPalette &palette, QPalette::ColorGroup group) const
+{
+    if (!m_grid)
+        return std::nullopt;
+    const qint32 value = m_grid->foreColorSel();
+    // The desktop's own selection colours are left as they are; a colour of the grid's own
+    // (a cancelled row's red, the cyan of several rows) is made readable on the selection.
+    if (value < 0 || value > 0xFFFFFF)
+        return std::nullopt;
+    return readableSelection(platformColor(value, palette), palette.color(group, QPalette::Highlight),
+                             palette.color(group, QPalette::Base));
+}
+
+int FlexGridView::visibleRowCount() const
+{
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    return std::max(1, viewport()->height() / rowHeight);
 }
 
 void FlexGridView::scheduleSync()

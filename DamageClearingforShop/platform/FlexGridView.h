@@ -13,9 +13,13 @@
 // shown, the grid's width() follows the view's width.
 
 #include "platform/FlexGrid.h"
+#include "platform/ReadableColors.h"
 
+#include <QPalette>
 #include <QPointer>
 #include <QTableView>
+
+#include <optional>
 
 namespace dmgclr {
 
@@ -34,6 +38,15 @@ public:
     // The grid row and column under the mouse pointer at the last mouse movement (-1 none).
     int mouseRow() const { return m_mouseRow; }
     int mouseCol() const { return m_mouseCol; }
+
+    // The text and background colours selected cells are painted with in that colour group
+    // of the palette, when the grid's ForeColorSel is a colour of its own (a cancelled row's
+    // red): the selection then keeps that hue and reads at a contrast of at least 4.5:1.
+    // Nothing when the selection keeps the palette's own colours.
+    std::optional<CellColors> selectionColors(const QPalette &palette, QPalette::ColorGroup group) const;
+
+    // How many whole data rows the view shows at its present height (at least 1).
+    int visibleRowCount() const;
 
     // Applies the grid's current cell, selection and top row now instead of on return to the
     // event loop.

@@ -16,8 +16,10 @@ list(APPEND DMGCLR_CORE_SOURCES
 )
 list(APPEND DMGCLR_GUI_SOURCES
     platform/FlexGridView.h platform/FlexGridView.cpp
+    platform/ReadableColors.h platform/ReadableColors.cpp
     platform/ListViewView.h platform/ListViewView.cpp
     platform/QtMessageBoxHandler.h platform/QtMessageBoxHandler.cpp
     platform/MousePointer.h platform/MousePointer.cpp
     platform/ModalWindows.h platform/ModalWindows.cpp
+    platform/PopupMenu.h platform/PopupMenu.cpp
 )

@@ -1,10 +1,13 @@
 #pragma once
 
-// GridKit.clsGridKit: per-user column widths of the module's grids (table GridLayout,
-// keyed by user, company, grid name and column).
+// GridKit.clsGridKit: per-user column widths of the module's grids and sizes of its windows
+// (table GridLayout, keyed by user, company, grid or window name and column).
 
 #include "platform/ComponentRegistry.h"
 #include "services/Database.h"
+
+#include <QSize>
+#include <QString>
 
 #include <memory>
 
@@ -22,6 +25,14 @@ public:
 
     // Stores the widths of the grid's visible columns for the user (insert or update).
     void saveGridSettings(qint16 userId, qint16 companyId, const FlexGrid &grid, Connection &con);
+
+    // The size (in twips) the user last left a window at, stored beside the grid layouts
+    // under the window's name (column 0 its width, 1 its height); an invalid size when none
+    // is stored.
+    QSize windowSize(qint16 userId, qint16 companyId, const QString &windowName, Connection &con);
+    // Stores the size (in twips) of the user's window (insert or update).
+    void saveWindowSize(qint16 userId, qint16 companyId, const QString &windowName, const QSize &twips,
+                        Connection &con);
 };
 
 } // namespace dmgclr

@@ -5,7 +5,14 @@
 //                      every column read as text;
 //   search_100k_vs_1k  one search keystroke (key release in the search box holding a text)
 //                      with 100,000 rows listed, against one with 1,000 rows listed;
-//   browse_100k        the process's peak memory after the 100,000-row window was open.
+//   browse_100k        the process's peak memory after the 100,000-row window was open;
+//   search_first_keystroke_100k  the first search keystroke on the 100,000-row list as
+//                      opened (id order), searching the "Done By" column, which the
+//                      keystroke must sort first,
+//   sort_column_100k   choosing "Done By" as the sort column on the list as opened,
+//                      each against a bare std::stable_sort of the same 100,000 texts on
+//                      case-folded keys (the upper-case keys made, then the stable sort of
+//                      the row order by them).
 // The database is the demo plus bulk-inserted clearing headers (one transaction, prepared),
 // in a temporary folder: 100,000 for shop 1, 1,000 for shop 2. Runs alternate which side goes
 // first; each ratio printed is the median over the runs: "ratio NAME VALUE". Lines starting
@@ -26,6 +33,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -191,6 +199,38 @@ FrmMaster *openSearchWindow(int shopId)
     return window;
 }
 
+// The list back in its opened order (by id), outside the measured span.
+void restoreIdOrder(FrmMaster &window)
+{
+    window.optAscend()->setChecked(true);
+    QComboBox *sort = window.cboColNames();
+    sort->setCurrentIndex(sort->findText(u"Clearing Date"_s));
+    window.cboColNames_Click();
+    settle();
+    if (window.flexMaster().textMatrix(1, 0).toInt() > window.flexMaster().textMatrix(2, 0).toInt())
+        fail("the list did not go back to its opened order");
+}
+
+// A bare stable sort of the texts on their upper-case keys.
+qint64 bareSort(const QStringList &texts)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<QString> keys;
+    keys.reserve(size_t(texts.size()));
+    for (const QString &text : texts)
+        keys.push_back(text.toUpper());
+    std::vector<int> order(keys.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    const qint64 elapsed = timer.nsecsElapsed();
+    if (order.size() > 1 && keys[size_t(order.front())].compare(keys[size_t(order.back())]) > 0)
+        fail("the bare sort is out of order");
+    return elapsed;
+}
+
 long peakRssKb()
 {
     QFile status(u"/proc/self/status"_s);
@@ -286,10 +326,61 @@ int main(int argc, char **argv)
         searchRatios.push_back(b / l);
         std::printf("# run %d: keystroke %.3f ms (100,000 rows) / %.3f ms (1,000 rows)\n", run + 1, b / 1e6, l / 1e6);
     }
-    large->close();
     small->close();
-    delete large;
     delete small;
+
+    // (c) the first search keystroke and choosing a sort column, on the list as opened.
+    FrmMaster &window = *large;
+    window.cboSearch()->setCurrentIndex(window.cboSearch()->findText(u"Done By"_s));
+    window.txtsearch()->setText(u"Ravi"_s);
+    QStringList doneBy;
+    std::vector<double> firstKeyRatios;
+    std::vector<double> sortRatios;
+    for (int run = 0; run < Runs; ++run) {
+        restoreIdOrder(window);
+        if (run == 0)
+            for (int r = 1; r < window.flexMaster().rows(); ++r)
+                doneBy.append(window.flexMaster().textMatrix(r, 3));
+        qint64 bareFirst = 0;
+        qint64 first = 0;
+        if (run % 2 == 0) {
+            first = keystroke(window);
+            bareFirst = bareSort(doneBy);
+        } else {
+            bareFirst = bareSort(doneBy);
+            first = keystroke(window);
+        }
+        if (window.flexMaster().textMatrix(window.flexMaster().row(), 3) != u"Ravi Kumar"_s)
+            fail("the first keystroke did not land on the searched row");
+
+        restoreIdOrder(window);
+        QComboBox *sort = window.cboColNames();
+        sort->setCurrentIndex(sort->findText(u"Done By"_s));
+        const auto chooseColumn = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            window.cboColNames_Click();
+            settle();
+            return timer.nsecsElapsed();
+        };
+        qint64 bareColumn = 0;
+        qint64 column = 0;
+        if (run % 2 == 0) {
+            column = chooseColumn();
+            bareColumn = bareSort(doneBy);
+        } else {
+            bareColumn = bareSort(doneBy);
+            column = chooseColumn();
+        }
+        if (window.flexMaster().textMatrix(1, 3) != u"Admin"_s)
+            fail("choosing the sort column did not sort the list");
+        firstKeyRatios.push_back(double(first) / double(bareFirst));
+        sortRatios.push_back(double(column) / double(bareColumn));
+        std::printf("# run %d: first keystroke %.1f ms / bare sort %.1f ms; sort column %.1f ms / bare sort %.1f ms\n",
+                    run + 1, first / 1e6, bareFirst / 1e6, column / 1e6, bareColumn / 1e6);
+    }
+    large->close();
+    delete large;
     sqlite3_close(bare);
 
     std::printf("# the database layer's recordset alone against the bare query: %.3f%s\n", median(layerRatios),
@@ -297,5 +388,7 @@ int main(int argc, char **argv)
     std::printf("ratio browse_open %.3f\n", median(openRatios));
     std::printf("ratio search_100k_vs_1k %.3f\n", median(searchRatios));
     std::printf("peak_rss_mb browse_100k %.1f\n", double(peakAfterOpen) / 1024.0);
+    std::printf("ratio search_first_keystroke_100k %.3f\n", median(firstKeyRatios));
+    std::printf("ratio sort_column_100k %.3f\n", median(sortRatios));
     return 0;
 }

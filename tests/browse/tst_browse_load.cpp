@@ -11,6 +11,7 @@
 #include "services/clsThemeKit.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,6 +62,11 @@ class TestBrowseLoad : public QObject {
     Q_OBJECT
 private slots:
     void windowAsDesigned();
+    void windowResizesAroundTheGrid();
+    void noCaptionClipsAtALargerFont();
+    void tabOrder();
+    void listsShowAHintUntilChosen();
+    void windowSizeRememberedPerUser();
 
     void dateWindow_data();
     void dateWindow();
@@ -93,9 +99,7 @@ void TestBrowseLoad::windowAsDesigned()
     FrmMaster w;
     QCOMPARE(w.windowTitle(), u"Damage Clearance"_s);
     QCOMPARE(w.size(), QSize(960, 584)); // 14400 x 8760 twips
-    QCOMPARE(w.minimumSize(), w.maximumSize());
     QVERIFY(!(w.windowFlags() & Qt::WindowMinimizeButtonHint));
-    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(w.flexMasterView()->objectName(), u"flexMaster"_s);
     QCOMPARE(w.flexMaster().objectName(), u"flexMaster"_s);
     QCOMPARE(w.flexMasterView()->grid(), &w.flexMaster());
@@ -118,6 +122,124 @@ void TestBrowseLoad::windowAsDesigned()
     // No button is a default button: Enter in a field never presses one.
     for (QPushButton *button : w.findChildren<QPushButton *>())
         QVERIFY(!button->autoDefault() && !button->isDefault());
+}
+
+// The window can be resized and maximised; the grid takes the room, the rest keeps its place.
+void TestBrowseLoad::windowResizesAroundTheGrid()
+{
+    BrowseFixture f;
+    f.addClearing(1, u"DC1"_s, at(2023, 3, 2));
+    FrmMaster w;
+    QVERIFY(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    QVERIFY(w.maximumSize().width() > 2000 && w.maximumSize().height() > 2000);
+    QVERIFY(w.minimumSizeHint().width() <= 960 && w.minimumSizeHint().height() <= 584);
+    QVERIFY(showActive(w));
+    const QSize grid = w.flexMasterView()->size();
+    const QSize frame = w.findChild<QWidget *>(u"fraBrowse"_s)->size();
+    const QSize button = w.CmdClose()->size();
+    w.resize(1300, 800);
+    QTRY_COMPARE(w.flexMasterView()->size(), grid + QSize(340, 216));
+    QCOMPARE(w.findChild<QWidget *>(u"fraBrowse"_s)->height(), frame.height());
+    QCOMPARE(w.CmdClose()->size(), button);
+    // The commands stay at the bottom right, under the grid.
+    QVERIFY(w.CmdClose()->geometry().right() > 1200);
+    QVERIFY(w.CmdClose()->mapTo(&w, QPoint(0, 0)).y() > w.flexMasterView()->geometry().bottom());
+    QTRY_COMPARE(w.flexMaster().width(), w.flexMasterView()->width() * FlexGridView::TwipsPerPixel);
+    w.showMaximized();
+    QVERIFY(w.isVisible());
+}
+
+// At a larger font every caption still fits its control.
+void TestBrowseLoad::noCaptionClipsAtALargerFont()
+{
+    const QFont original = QApplication::font();
+    QFont large = original;
+    large.setPointSizeF(original.pointSizeF() > 0 ? original.pointSizeF() * 1.75 : 16);
+    QApplication::setFont(large);
+    {
+        BrowseFixture f;
+        f.addClearing(1, u"DC1"_s, at(2023, 3, 2));
+        FrmMaster w;
+        QVERIFY(showActive(w));
+        for (const QString &name : {u"optAscend"_s, u"optDescend"_s, u"lblsearch"_s, u"cmdnew"_s, u"CmdEdit"_s,
+                                    u"CmdDelete"_s, u"cmdPreview"_s, u"CmdClose"_s}) {
+            auto *control = w.findChild<QWidget *>(name);
+            QVERIFY2(control, qPrintable(name));
+            QVERIFY2(control->width() >= control->sizeHint().width(),
+                     qPrintable(u"%1: %2 wide, its caption needs %3"_s.arg(name)
+                                    .arg(control->width())
+                                    .arg(control->sizeHint().width())));
+            QVERIFY2(control->height() >= control->minimumSizeHint().height(), qPrintable(name));
+        }
+        auto *frame = w.findChild<QGroupBox *>(u"fraBrowse"_s);
+        QVERIFY(frame->width() >= frame->minimumSizeHint().width());
+    }
+    QApplication::setFont(original);
+}
+
+void TestBrowseLoad::tabOrder()
+{
+    BrowseFixture f;
+    FrmMaster w;
+    const QStringList expected{u"flexMaster"_s, u"cboColNames"_s, u"optAscend"_s, u"optDescend"_s, u"cboSearch"_s,
+                               u"txtsearch"_s,  u"cmdnew"_s,      u"CmdEdit"_s,   u"CmdDelete"_s,  u"cmdPreview"_s,
+                               u"CmdClose"_s};
+    QStringList order;
+    QWidget *at = w.flexMasterView();
+    do {
+        if (expected.contains(at->objectName()))
+            order.append(at->objectName());
+        at = at->nextInFocusChain();
+    } while (at != w.flexMasterView() && order.size() < 30);
+    QCOMPARE(order, expected);
+}
+
+// The sort and search lists show no text until an entry is chosen, only a hint of what
+// each does.
+void TestBrowseLoad::listsShowAHintUntilChosen()
+{
+    BrowseFixture f;
+    f.addClearing(1, u"DC1"_s, at(2023, 3, 2));
+    FrmMaster w;
+    for (QComboBox *combo : {w.cboColNames(), w.cboSearch()}) {
+        QCOMPARE(combo->currentIndex(), -1);
+        QCOMPARE(combo->currentText(), QString());
+        QVERIFY(!combo->placeholderText().isEmpty());
+        QVERIFY(combo->placeholderText() != u"Combo1"_s);
+        QVERIFY(!combo->toolTip().isEmpty());
+    }
+    QVERIFY(w.cboColNames()->placeholderText() != w.cboSearch()->placeholderText());
+}
+
+// The size the user leaves the window at is the size it opens at next time, for that user.
+void TestBrowseLoad::windowSizeRememberedPerUser()
+{
+    BrowseFixture f;
+    f.addClearing(1, u"DC1"_s, at(2023, 3, 2));
+    f.exec(u"insert into lousers (userid, shopid, username) values (2, 1, 'Ravi')"_s);
+    f.exec(u"insert into louserrights (userid, InterfaceID, FunctionRights) values (2, 1510, 'NEDP')"_s);
+    {
+        FrmMaster w;
+        QVERIFY(showActive(w));
+        w.resize(1200, 700);
+        QTRY_COMPARE(f.con->open(u"select count(*) from GridLayout where gridname = 'FrmMaster'"_s)->field(0).toInt(), 2);
+        w.close();
+    }
+    {
+        FrmMaster w;
+        QCOMPARE(w.size(), QSize(1200, 700));
+        // The columns share the width the grid has at that size.
+        QCOMPARE(w.flexMaster().width(), w.flexMasterView()->width() * FlexGridView::TwipsPerPixel);
+        QVERIFY(w.flexMaster().width() > 1100 * FlexGridView::TwipsPerPixel);
+        QVERIFY(showActive(w));
+        QCOMPARE(w.size(), QSize(1200, 700));
+    }
+    moduleContext().intUserID = 2;
+    {
+        FrmMaster w;
+        QCOMPARE(w.size(), QSize(960, 584));
+    }
+    QCOMPARE(reportedRoutines(), QStringList());
 }
 
 // --- the date window -------------------------------------------------------------------------
@@ -448,6 +570,9 @@ void TestBrowseLoad::failingLoad_data()
         << 3 << qint32(ErrorNumber::CannotCreateObject) << -1 << false << false;
     QTest::newRow("no package settings row") << 4 << qint32(94) << 2 << true << true;
     QTest::newRow("no connection") << 5 << qint32(ErrorNumber::ConnectionClosed) << -1 << false << false;
+    // 300 characters: 39000 twips, wider than the layout's 16-bit sum can hold.
+    QTest::newRow("clearing number too long for the layout")
+        << 6 << qint32(ErrorNumber::Overflow) << 3 << true << true;
 }
 
 void TestBrowseLoad::failingLoad()
@@ -480,6 +605,9 @@ void TestBrowseLoad::failingLoad()
     case 5:
         moduleContext().adocon.reset();
         break;
+    case 6:
+        f.addClearing(3, QString(300, u'9'), at(2023, 3, 4));
+        break;
     }
 
     FrmMaster w;
@@ -499,9 +627,24 @@ void TestBrowseLoad::failingLoad()
         QCOMPARE(grid.textMatrix(1, 0), QString());
     } else {
         QCOMPARE(grid.rows(), rowsListed + 1);
-        QCOMPARE(column(grid, 1), QStringList({u"DC1"_s, u"DC2"_s}));
+        QCOMPARE(column(grid, 1).mid(0, 2), QStringList({u"DC1"_s, u"DC2"_s}));
     }
     QCOMPARE(clsFaultKit::recentErrors().size(), 1); // activation reports nothing further
+
+    // The rights were never read: every command that needs one fails closed, whatever the
+    // user's rights (this user holds them all), also after the grid is clicked.
+    for (int pass = 0; pass < 2; ++pass) {
+        const Commands c = commands(w);
+        QVERIFY(!c.newOn);
+        QVERIFY(!c.editOn);
+        QVERIFY(!c.deleteOn);
+        QVERIFY(!c.printOn);
+        QTest::mouseClick(w.flexMasterView()->viewport(), Qt::LeftButton, {},
+                          w.flexMasterView()->visualRect(grid.index(0, 1)).center());
+    }
+    // Ctrl+Enter runs nothing either.
+    QTest::keyClick(w.flexMasterView(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(moduleContext().strMode, QString());
 }
 
 // --- routines for the other windows --------------------------------------------------------

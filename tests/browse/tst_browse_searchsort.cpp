@@ -6,6 +6,8 @@
 
 #include "platform/FlexGridView.h"
 
+#include "platform/ReadableColors.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,6 +59,12 @@ private slots:
     void searchKeepsCommandsInStep();
     void searchBoxTakesFiftyCharacters();
 
+    void sortKeepsTheCurrentClearing_data();
+    void sortKeepsTheCurrentClearing();
+    void selectionColourFollowsTheRow_data();
+    void selectionColourFollowsTheRow();
+    void cancelledSelectionIsReadable_data();
+    void cancelledSelectionIsReadable();
     void sortOnColumn_data();
     void sortOnColumn();
     void dateHeaderSortsByClearingId();
@@ -156,11 +164,12 @@ void TestBrowseSearchSort::searchWithoutMatchKeepsTheRow()
     addNumbers(f, MixedNumbers);
     FrmMaster w;
     FlexGrid &grid = w.flexMaster();
-    const int before = grid.row();
+    const QString before = grid.textMatrix(grid.row(), 0);
     search(w, u"Clearing No"_s, text);
-    // The grid stands sorted on the column; the current row is not moved.
+    // The grid stands sorted on the column; the clearing that was current stays current.
     QCOMPARE(grid.textMatrix(1, 1), u"aa9"_s);
-    QCOMPARE(grid.row(), before);
+    QCOMPARE(grid.textMatrix(grid.row(), 0), before);
+    QCOMPARE(grid.rowSel(), grid.row());
     QCOMPARE(grid.col(), 1);
     QCOMPARE(grid.rows(), 9);
     QCOMPARE(reportedRoutines(), QStringList());
@@ -229,6 +238,168 @@ void TestBrowseSearchSort::searchBoxTakesFiftyCharacters()
 }
 
 // --- sort ----------------------------------------------------------------------------------
+
+void TestBrowseSearchSort::sortKeepsTheCurrentClearing_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<int>("pickedRow");
+
+    QTest::newRow("number, from the last row") << u"Clearing No"_s << false << 0;
+    QTest::newRow("number descending, from the first row") << u"Clearing No"_s << true << 1;
+    QTest::newRow("done by, from a middle row") << u"Done By"_s << false << 150;
+    QTest::newRow("date header (by id), descending") << u"Clearing Date"_s << true << 40;
+}
+
+// After a sort the clearing that was current is still current, selected and in view.
+void TestBrowseSearchSort::sortKeepsTheCurrentClearing()
+{
+    QFETCH(QString, header);
+    QFETCH(bool, descending);
+    QFETCH(int, pickedRow);
+
+    BrowseFixture f;
+    QStringList numbers;
+    for (int i = 0; i < 300; ++i) // numbers out of id order, names in groups
+        numbers.append(u"DC%1"_s.arg((i * 37) % 300));
+    for (int i = 0; i < numbers.size(); ++i)
+        f.addClearing(i + 1, numbers.at(i), at(2023, 3, 1 + i % 14, 9, i % 60), i % 3 ? u"Ravi"_s : u"Admin"_s);
+    FrmMaster w;
+    QVERIFY(showActive(w));
+    FlexGrid &grid = w.flexMaster();
+    if (pickedRow > 0) {
+        grid.setRow(pickedRow);
+        grid.setColSel(4);
+    }
+    const QString id = grid.textMatrix(grid.row(), 0);
+    if (descending)
+        w.optDescend()->click();
+    sortOn(w, header);
+    QCOMPARE(reportedRoutines(), QStringList());
+    QCOMPARE(grid.textMatrix(grid.row(), 0), id);
+    QCOMPARE(grid.rowSel(), grid.row());
+    const int visible = w.flexMasterView()->visibleRowCount();
+    QVERIFY2(grid.topRow() <= grid.row() && grid.row() < grid.topRow() + visible,
+             qPrintable(u"row %1, top %2, %3 visible"_s.arg(grid.row()).arg(grid.topRow()).arg(visible)));
+    // The view shows the same clearing as current once it has caught up.
+    QTRY_COMPARE(w.flexMasterView()->currentIndex().row(), grid.row() - 1);
+}
+
+void TestBrowseSearchSort::selectionColourFollowsTheRow_data()
+{
+    QTest::addColumn<QStringList>("steps"); // "sort HEADER", "desc", "asc", "search HEADER TEXT", "pick N"
+
+    QTest::newRow("sort by number") << QStringList{u"pick 2"_s, u"sort Clearing No"_s};
+    QTest::newRow("sort by number descending") << QStringList{u"desc"_s, u"sort Clearing No"_s};
+    QTest::newRow("sort by cancelled flag") << QStringList{u"pick 3"_s, u"sort Cancelled"_s, u"desc"_s,
+                                                          u"sort Cancelled"_s};
+    QTest::newRow("search lands on a cancelled row") << QStringList{u"search Clearing No b"_s};
+    QTest::newRow("search lands on an ordinary row") << QStringList{u"pick 1"_s, u"search Clearing No c"_s};
+    QTest::newRow("search without a match") << QStringList{u"pick 1"_s, u"search Clearing No zz"_s};
+    QTest::newRow("search, then sort") << QStringList{u"search Clearing No b"_s, u"desc"_s, u"sort Done By"_s};
+}
+
+// Whatever sort or search has done, the selection's text colour is that of the row under
+// it: red on a cancelled clearing, the highlight text colour on any other.
+void TestBrowseSearchSort::selectionColourFollowsTheRow()
+{
+    QFETCH(QStringList, steps);
+
+    BrowseFixture f;
+    // Ids in an order unlike numbers and names, every other clearing cancelled.
+    f.addClearing(1, u"D"_s, at(2023, 3, 2), u"Zed"_s, true);
+    f.addClearing(2, u"A"_s, at(2023, 3, 3), u"Amy"_s, false);
+    f.addClearing(3, u"B"_s, at(2023, 3, 4), u"Bob"_s, true);
+    f.addClearing(4, u"C"_s, at(2023, 3, 5), u"Cat"_s, false);
+    f.addClearing(5, u"E"_s, at(2023, 3, 6), u"Dan"_s, true);
+    FrmMaster w;
+    QVERIFY(showActive(w));
+    FlexGrid &grid = w.flexMaster();
+    for (const QString &step : steps) {
+        const QStringList words = step.split(u' ');
+        if (words[0] == u"pick") {
+            QTest::mouseClick(w.flexMasterView()->viewport(), Qt::LeftButton, {},
+                              w.flexMasterView()->visualRect(grid.index(words[1].toInt() - 1, 1)).center());
+        } else if (words[0] == u"desc") {
+            w.optDescend()->click();
+        } else if (words[0] == u"asc") {
+            w.optAscend()->click();
+        } else if (words[0] == u"sort") {
+            sortOn(w, words.mid(1).join(u' '));
+        } else if (words[0] == u"search") {
+            search(w, words.mid(1, 2).join(u' '), words.value(3));
+        }
+        const bool cancelled = grid.textMatrix(grid.row(), 4) == u"Yes"_s;
+        QCOMPARE(grid.rowSel(), grid.row());
+        QVERIFY2(grid.foreColorSel() == (cancelled ? 255 : FlexGrid::SystemHighlightText),
+                 qPrintable(u"after \"%1\": row %2 (%3) has selection colour %4"_s.arg(step)
+                                .arg(grid.row())
+                                .arg(grid.textMatrix(grid.row(), 1))
+                                .arg(grid.foreColorSel())));
+        QCOMPARE(w.CmdDelete()->isEnabled(), !cancelled);
+    }
+    QCOMPARE(reportedRoutines(), QStringList());
+}
+
+void TestBrowseSearchSort::cancelledSelectionIsReadable_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light desktop colours") << false;
+    QTest::newRow("dark desktop colours") << true;
+}
+
+// A selected cancelled clearing keeps red text that reads on its selection background
+// (contrast of at least 4.5:1), under light and dark desktop colours alike.
+void TestBrowseSearchSort::cancelledSelectionIsReadable()
+{
+    QFETCH(bool, dark);
+
+    BrowseFixture f;
+    f.addClearing(1, u"DC1"_s, at(2023, 3, 2));
+    f.addClearing(2, u"DC2"_s, at(2023, 3, 3), u"Admin"_s, true);
+    FrmMaster w;
+    QPalette palette = w.flexMasterView()->palette();
+    if (dark) {
+        palette.setColor(QPalette::Base, QColor(0x19, 0x19, 0x19));
+        palette.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+        palette.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
+        palette.setColor(QPalette::HighlightedText, Qt::white);
+    } else {
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::Text, Qt::black);
+        palette.setColor(QPalette::Highlight, QColor(0x30, 0x8C, 0xC6));
+        palette.setColor(QPalette::HighlightedText, Qt::white);
+    }
+    w.flexMasterView()->setPalette(palette);
+    QVERIFY(showActive(w));
+    const FlexGrid &grid = w.flexMaster();
+    QCOMPARE(grid.textMatrix(grid.row(), 4), u"Yes"_s);
+    QCOMPARE(grid.foreColorSel(), 255);
+
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const auto colors = w.flexMasterView()->selectionColors(palette, group);
+        QVERIFY(colors);
+        const double ratio = contrastRatio(colors->text, colors->background);
+        QVERIFY2(ratio >= 4.5, qPrintable(u"contrast %1 of %2 on %3"_s.arg(ratio).arg(colors->text.name(),
+                                                                                     colors->background.name())));
+        // Still red: a red hue, red well above green and blue.
+        const QColor text = colors->text.toHsl();
+        QVERIFY(text.hslHueF() < 0.02f || text.hslHueF() > 0.98f);
+        QVERIFY(text.red() > 2 * std::max(1, std::max(text.green(), text.blue())) || text.red() - text.green() > 100);
+        // Still shown as selected: not the plain background.
+        QVERIFY(colors->background != palette.color(group, QPalette::Base));
+    }
+    // The painted row: its red text is drawn on a background it reads on.
+    const QImage image = w.flexMasterView()->viewport()->grab().toImage();
+    const QRect cell = w.flexMasterView()->visualRect(grid.index(grid.row() - 1, 1));
+    const QColor painted = image.pixelColor(cell.left() + 1, cell.center().y());
+    QCOMPARE(painted.name(), w.flexMasterView()->selectionColors(palette, QPalette::Active)->background.name());
+
+    // An ordinary selected row keeps the desktop's own selection colours.
+    w.flexMaster().setRow(1);
+    QCOMPARE(w.flexMaster().foreColorSel(), FlexGrid::SystemHighlightText);
+    QVERIFY(!w.flexMasterView()->selectionColors(palette, QPalette::Active));
+}
 
 void TestBrowseSearchSort::sortOnColumn_data()
 {

@@ -1,6 +1,8 @@
 #include "platform/FlexGrid.h"
 #include "platform/ModuleError.h"
 
+#include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -60,6 +62,9 @@ private slots:
     void sortMovesColoursAndToolTips();
     void sortKeepsCurrentAndTopRowIndexes();
     void sortOverKeyRange();
+    void sortIsALayoutChange_data();
+    void sortIsALayoutChange();
+    void modelContractHolds();
     void alreadySortedIsLeftAlone();
     void sortHundredThousandRows();
     void rowsAbove16BitRange();
@@ -150,6 +155,95 @@ void TestFlexGrid::sortKeepsCurrentAndTopRowIndexes()
     QCOMPARE(grid.topRow(), 2);
     QCOMPARE(grid.text(), u"a"_s);  // the row sorted into the current row's place
     QCOMPARE(current.count(), 0);
+}
+
+void TestFlexGrid::sortIsALayoutChange_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("order"); // original positions, top to bottom
+
+    QTest::newRow("text ignoring case") << int(FlexGrid::SortStringNoCaseAscending)
+                                        << QStringList{u"dc2"_s, u"DC10"_s, u"Dc1"_s, u"ab"_s}
+                                        << QStringList{u"3"_s, u"2"_s, u"1"_s, u"0"_s};
+    // Letters beyond ASCII compare by their upper-case forms too: "é" sorts as "É".
+    QTest::newRow("letters beyond ASCII") << int(FlexGrid::SortStringNoCaseAscending)
+                                          << QStringList{u"éb"_s, u"Éa"_s, u"z"_s, u"ÖZ"_s}
+                                          << QStringList{u"2"_s, u"1"_s, u"0"_s, u"3"_s};
+    QTest::newRow("text descending, case counts") << int(FlexGrid::SortStringDescending)
+                                                  << QStringList{u"b"_s, u"B"_s, u"a"_s, u"c"_s}
+                                                  << QStringList{u"3"_s, u"0"_s, u"2"_s, u"1"_s};
+    QTest::newRow("generic: numbers first") << int(FlexGrid::SortGenericAscending)
+                                            << QStringList{u"x"_s, u"10"_s, u"9"_s, u"A"_s}
+                                            << QStringList{u"2"_s, u"1"_s, u"3"_s, u"0"_s};
+}
+
+// A sort reorders the same rows: the views hear one layout change (no reset, no data
+// change), and every persistent index (a view's current index and selection) follows the
+// row it stood for.
+void TestFlexGrid::sortIsALayoutChange()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, order);
+
+    FlexGrid grid;
+    QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    fillKeys(grid, keys);
+    std::vector<QPersistentModelIndex> held;
+    for (int r = 0; r < grid.rowCount(); ++r)
+        held.emplace_back(grid.index(r, 1));
+    QSignalSpy before(&grid, &QAbstractItemModel::layoutAboutToBeChanged);
+    QSignalSpy after(&grid, &QAbstractItemModel::layoutChanged);
+    QSignalSpy changed(&grid, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&grid, &QAbstractItemModel::modelReset);
+
+    grid.setSort(kind);
+    QCOMPARE(column(grid, 0), order);
+    QCOMPARE(before.count(), 1);
+    QCOMPARE(after.count(), 1);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(reset.count(), 0);
+    for (int original = 0; original < int(held.size()); ++original) {
+        QVERIFY(held[size_t(original)].isValid());
+        QCOMPARE(held[size_t(original)].column(), 1);
+        QCOMPARE(held[size_t(original)].data().toString(), keys.at(original));
+        QCOMPARE(grid.textMatrix(held[size_t(original)].row() + grid.fixedRows(), 0), QString::number(original));
+    }
+}
+
+// The model keeps Qt's contract through every change a grid goes through.
+void TestFlexGrid::modelContractHolds()
+{
+    FlexGrid grid;
+    QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    grid.setFixedCols(0);
+    grid.setCols(5);
+    grid.setRows(1);
+    grid.appendRows({{u"2"_s, u"b"_s}, {u"1"_s, u"a"_s, u"x"_s}, {u"3"_s, u"c"_s}});
+    grid.addItem(u"4\td\te\tf\tg\th"_s); // widens the grid
+    grid.setTextMatrix(0, 1, u"Key"_s);
+    grid.setTextMatrix(2, 1, u"A"_s);
+    grid.setCellForeColorAt(2, 2, 255);
+    grid.setCol(1);
+    grid.setColSel(1);
+    grid.setSort(FlexGrid::SortStringNoCaseDescending);
+    grid.setCol(0);
+    grid.setColSel(0);
+    grid.setSort(FlexGrid::SortGenericAscending);
+    grid.setColAlignment(1, FlexGrid::AlignRightCenter);
+    {
+        FlexGrid::RedrawOff off(grid);
+        grid.setRows(8);
+        grid.setTextMatrix(7, 0, u"0"_s);
+        grid.setSort(FlexGrid::SortGenericDescending);
+    }
+    grid.clear();
+    grid.setCols(2);
+    grid.setRows(3);
+    grid.setFixedRows(0);
+    grid.setRows(0);
+    QCOMPARE(grid.rowCount(), 0);
 }
 
 void TestFlexGrid::sortOverKeyRange()
