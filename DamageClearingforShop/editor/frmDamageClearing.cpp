@@ -17,6 +17,7 @@
 #include "platform/ListView.h"
 #include "platform/ListViewView.h"
 #include "platform/ModalWindows.h"
+#include "platform/ModuleConstants.h"
 #include "platform/ModuleError.h"
 #include "platform/MousePointer.h"
 #include "platform/MsgBox.h"
@@ -43,7 +44,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString RuntimeSource = u"dmgclr01"_s;
 
 // List columns.
 constexpr int DescriptionColumn = 2;
@@ -53,9 +53,9 @@ constexpr int ShipmentColumn = 5;
 constexpr int ItemColumn = 6;
 
 // Browse grid columns the editor reads.
-constexpr int BrowseIdColumn = 0;
-constexpr int BrowseDateColumn = 2;
-constexpr int BrowseCancelledColumn = 4;
+constexpr int BrowseIdColumn = BrowseColumn::ClearingId;
+constexpr int BrowseDateColumn = BrowseColumn::ClearingDate;
+constexpr int BrowseCancelledColumn = BrowseColumn::Cancelled;
 
 // The remarks box's own background, light yellow (&H00C0FFFF).
 const QColor RemarksBackground(0xFF, 0xFF, 0xC0);
@@ -64,11 +64,6 @@ const QString TooltipPattern = u"###,###,##0.000#####"_s;
 
 // Detail rows written by one statement.
 constexpr qint32 DetailBatchRows = 200;
-
-ModuleError objectNotSet()
-{
-    return ModuleError(ErrorNumber::ObjectNotSet, RuntimeSource, u"Object variable or With block variable not set"_s);
-}
 
 // A cell of the browse grid's current row: the clearing the editor works on.
 QString browseCell(int column)
