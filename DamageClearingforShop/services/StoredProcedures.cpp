@@ -120,7 +120,7 @@ QVariant updateShopDamageClearing(SqliteConnection &db, const QVariantList &para
                                    {clearingId, shopId});
         movingRows = count->field(0).toInt();
     }
-    db.beginTrans();
+    const int savepoint = db.beginTrans();
     int moved = 0;
     try {
         moved = db.executeNative(u"update ShopStock set badstock = case when round(badstock + ? * d.dcdwriteoffqty, 3) "
@@ -130,6 +130,8 @@ QVariant updateShopDamageClearing(SqliteConnection &db, const QVariantList &para
                                        "and ShopStock.shipmentid = d.dcdShipmentID"_s,
                                  {sign, sign, clearingId, shopId});
     } catch (const ModuleError &e) {
+        if (db.transactionLevel() != savepoint)
+            throw; // the engine gave the whole transaction up
         db.rollbackTrans();
         if (e.number() == ErrorNumber::IntegrityViolation)
             refuse();
@@ -141,7 +143,8 @@ QVariant updateShopDamageClearing(SqliteConnection &db, const QVariantList &para
         fail(name, u"clearing %1 cannot write off rows without a stock row in shop %2."_s.arg(clearingId).arg(shopId));
     }
     db.commitTrans();
-    if (!apply) {
+    // A put-back makes the stock rows it did not find (only when some were not found).
+    if (!apply && moved < movingRows) {
         db.executeNative(u"insert into ShopStock (shopid, itemid, shipmentid, goodstock, badstock) "
                          "select d.dcdshopid, d.dcditemid, d.dcdShipmentID, 0, round(d.dcdwriteoffqty, 3)"_s
                              + moving
