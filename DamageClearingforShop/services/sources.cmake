@@ -3,7 +3,8 @@
 list(APPEND DMGCLR_DB_SOURCES
     services/Database.h
     services/SqliteConnection.h services/SqliteConnection.cpp
-    services/SqlDialect.h services/SqlDialect.cpp
+    services/SqliteCore.h services/SqliteRecordset.cpp services/SqliteValues.cpp
+    services/SqlDialect.h services/SqlTranslator.cpp services/SqlServerFunctions.cpp
     services/StoredProcedures.h services/StoredProcedures.cpp
     services/UnopenedConnection.cpp
     services/Schema.h services/Schema.cpp
