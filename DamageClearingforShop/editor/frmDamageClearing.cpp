@@ -37,6 +37,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <exception>
 
 namespace dmgclr {
 
@@ -788,10 +789,6 @@ void frmDamageClearing::SaveDetails()
     if (count == 0)
         return;
 
-    // No write-off may take the bad stock below zero: another editor may have written the
-    // same stock off since this window was opened.
-    fnCheckStockCoversWriteOffs(*m_list);
-
     const double clearingId = editing ? convert::toDouble(QVariant(browseCell(BrowseIdColumn))) : m_intClearingID;
     // One row per list row, in list order; the rows go in batches of one statement each.
     const QString insert = u"insert into LOsShopDamageClearingDetails (dcdclearingid, dcdShipmentID, dcditemid, "_s
@@ -814,7 +811,24 @@ void frmDamageClearing::SaveDetails()
     }
     if (editing)
         m_intClearingID = convert::toInt32(QVariant(browseCell(BrowseIdColumn)));
-    con.callProcedure(u"spUpdateshopDamageClearing"_s, {m_intClearingID, context.intShopID, u"F"_s});
+    // No write-off may take the bad stock below zero: another editor may have written the
+    // same stock off since this window was opened. The stock procedure refuses such a clearing
+    // and leaves the stock as it was; the list is then looked through to name the first row
+    // short of stock in the user's terms (any other refusal is reported as it stands).
+    try {
+        con.callProcedure(u"spUpdateshopDamageClearing"_s, {m_intClearingID, context.intShopID, u"F"_s});
+    } catch (...) {
+        const std::exception_ptr refusal = std::current_exception();
+        try {
+            fnCheckStockCoversWriteOffs(*m_list);
+        } catch (const ModuleError &shortage) {
+            if (shortage.number() == EditorError::StockShort)
+                throw;
+        } catch (...) {
+            // The procedure's own failure is the one to report.
+        }
+        std::rethrow_exception(refusal);
+    }
 }
 
 void frmDamageClearing::ClearForm()
