@@ -11,7 +11,7 @@
 #include "platform/QtMessageBoxHandler.h"
 #include "services/DemoData.h"
 #include "services/Schema.h"
-#include "services/SqliteConnection.h"
+#include "services/OpenDatabase.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,10 +23,13 @@ using namespace dmgclr;
 
 namespace {
 
-int initDemo(const QString &path)
+int initDemo(const QString &path, const QString &applicationFolder)
 {
     try {
-        createDemoDatabase(path);
+        if (isServerDatabase(path))
+            createDemoServerDatabase(path, applicationFolder);
+        else
+            createDemoDatabase(path);
     } catch (const ModuleError &e) {
         std::fprintf(stderr, "shopclearing: cannot create the demo database: %s\n", qPrintable(e.description()));
         return 1;
@@ -35,9 +38,10 @@ int initDemo(const QString &path)
     return 0;
 }
 
-std::shared_ptr<SqliteConnection> openDatabase(const QString &path)
+// A file path opens SQLite, a PostgreSQL URI or key=value string the server.
+std::shared_ptr<Connection> openMigratedDatabase(const QString &path)
 {
-    auto connection = SqliteConnection::openExisting(path);
+    auto connection = openDatabase(path);
     migrateSchema(*connection);
     return connection;
 }
@@ -71,7 +75,7 @@ int runConsole(int argc, char *argv[])
     const auto options = host::parseHostOptions(QCoreApplication::arguments(), exitCode);
     if (!options)
         return exitCode;
-    return initDemo(options->initDemoPath);
+    return initDemo(options->initDemoPath, options->applicationFolder);
 }
 
 } // namespace
@@ -107,9 +111,9 @@ int main(int argc, char *argv[])
     if (!scripted)
         realBoxes.emplace(boxes);
 
-    std::shared_ptr<SqliteConnection> connection;
+    std::shared_ptr<Connection> connection;
     try {
-        connection = openDatabase(options->databasePath);
+        connection = openMigratedDatabase(options->databasePath);
     } catch (const ModuleError &e) {
         const QString text = QStringLiteral("The database %1 cannot be opened:\n%2")
                                  .arg(QDir::toNativeSeparators(options->databasePath), e.description());

@@ -621,6 +621,11 @@ const std::array<std::pair<const char *, const char *>, 32> kSettings = {{
 
 } // namespace
 
+void buildDemoData(Connection &db, const QDate &today)
+{
+    DemoBuilder(db, today).build();
+}
+
 void writeDemoSettingsFile(const QString &folder)
 {
     QDir dir(folder);

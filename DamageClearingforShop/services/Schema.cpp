@@ -1,6 +1,7 @@
 #include "services/Schema.h"
 
 #include "platform/ModuleError.h"
+#include "services/PgConnection.h"
 
 #include <QFile>
 #include <QVariant>
@@ -28,11 +29,17 @@ const QString kSource = QStringLiteral("Schema");
 constexpr std::array<const char *, 1> kSteps = {
     ":/db/schema/0001_initial.sql",
 };
+// The same steps for a PostgreSQL server (db/schema-pg): step n of both lists brings the
+// database to the same version n.
+constexpr std::array<const char *, kSteps.size()> kServerSteps = {
+    ":/db/schema-pg/0001_initial.sql",
+};
 
-QString loadStep(int version)
+QString loadStep(int version, bool server)
 {
     registerSchemaResources();
-    const QString path = QString::fromLatin1(kSteps[static_cast<std::size_t>(version - 1)]);
+    const QString path =
+        QString::fromLatin1((server ? kServerSteps : kSteps)[static_cast<std::size_t>(version - 1)]);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw ModuleError(ErrorNumber::FileNotFound, kSource,
@@ -155,8 +162,11 @@ QStringList splitSqlStatements(const QString &script)
 
 int databaseSchemaVersion(Connection &connection)
 {
+    const bool server = dynamic_cast<PgConnection *>(&connection) != nullptr;
     auto tables = connection.open(
-        QStringLiteral("select count(*) from sqlite_master where type = 'table' and lower(name) = ?"),
+        server ? QStringLiteral("select count(*) from information_schema.tables "
+                                "where table_schema = current_schema() and lower(table_name) = ?")
+               : QStringLiteral("select count(*) from sqlite_master where type = 'table' and lower(name) = ?"),
         CursorType::ForwardOnly, LockType::ReadOnly, {QStringLiteral("schemaversion")});
     const bool present = !tables->eof() && tables->field(0).toLongLong() > 0;
     tables->close();
@@ -181,7 +191,12 @@ int databaseSchemaVersion(Connection &connection)
 int migrateSchema(Connection &connection)
 {
     const int target = currentSchemaVersion();
+    auto *server = dynamic_cast<PgConnection *>(&connection);
     TransactionGuard transaction(connection);
+    if (server) {
+        // Tills starting together on a new server database migrate one after the other.
+        server->executeNative(QStringLiteral("select pg_advisory_xact_lock(hashtext(current_schema()))"));
+    }
 
     const int version = databaseSchemaVersion(connection);
     if (version > target) {
@@ -197,7 +212,17 @@ int migrateSchema(Connection &connection)
     }
 
     for (int step = version + 1; step <= target; ++step) {
-        const QStringList statements = splitSqlStatements(loadStep(step));
+        if (server) {
+            // The server takes the script whole (function bodies hold their own ";").
+            try {
+                server->executeScript(loadStep(step, true));
+            } catch (const ModuleError &error) {
+                throw ModuleError(error.number(), error.source(),
+                                  QStringLiteral("Schema step %1 failed: %2").arg(step).arg(error.description()));
+            }
+            continue;
+        }
+        const QStringList statements = splitSqlStatements(loadStep(step, false));
         for (const QString &statement : statements) {
             try {
                 connection.execute(statement);

@@ -4,6 +4,9 @@ list(APPEND DMGCLR_DB_SOURCES
     services/Database.h
     services/SqliteConnection.h services/SqliteConnection.cpp
     services/SqlDialect.h services/SqlDialect.cpp
+    services/SqlDialectPg.h services/SqlDialectPg.cpp
+    services/PgConnection.h services/PgConnection.cpp
+    services/OpenDatabase.h services/OpenDatabase.cpp
     services/StoredProcedures.h services/StoredProcedures.cpp
     services/UnopenedConnection.cpp
     services/Schema.h services/Schema.cpp
