@@ -185,7 +185,7 @@ private:
     std::optional<QString> call(const QString &lower, size_t name, size_t open, size_t close)
     {
         const std::vector<Range> args = arguments(open, close);
-        auto joined = [&](const QString &function) {
+        auto joined = [&](const QString &function) -> QString {
             QString out = function + u'(';
             for (size_t a = 0; a < args.size(); ++a) {
                 if (a > 0)
