@@ -355,6 +355,8 @@ void ScriptRunner::execute(const ScriptLine &line)
         screenshot(line);
     else if (c == u"expect")
         expect(line);
+    else if (c == u"popup")
+        popup(line);
     else
         fail(line, QStringLiteral("unknown command"));
 }

@@ -83,6 +83,8 @@ private:
     void closeWindow(const ScriptLine &line);
     void screenshot(const ScriptLine &line);
     void expect(const ScriptLine &line);
+    // popup NAME "entry" (ScriptRunnerPopup.cpp)
+    void popup(const ScriptLine &line);
 
     QVector<ScriptLine> m_lines;
     Settings m_settings;

@@ -12,8 +12,10 @@
 #include "services/DemoData.h"
 #include "services/Schema.h"
 #include "services/OpenDatabase.h"
+#include "services/SqliteConnection.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 
 #include <cstdio>
@@ -38,12 +40,27 @@ int initDemo(const QString &path, const QString &applicationFolder)
     return 0;
 }
 
-// A file path opens SQLite, a PostgreSQL URI or key=value string the server.
+// Opens the database (a file path SQLite, a PostgreSQL URI or key=value string the server)
+// and checks that the module can work on it (schema version, tables and views, a quick
+// integrity check); what is wrong is raised as one clear message.
 std::shared_ptr<Connection> openMigratedDatabase(const QString &path)
 {
     auto connection = openDatabase(path);
     migrateSchema(*connection);
+    const QStringList problems = checkDatabase(*connection);
+    if (!problems.isEmpty())
+        throw ModuleError(SqliteConnection::OpenFailed, SqliteConnection::errorSource(),
+                          problems.join(u'\n'));
     return connection;
+}
+
+// The hourglass while a statement waits for a lock another program holds.
+void showWaitForLock(bool waiting)
+{
+    if (waiting)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
 }
 
 // Modes that need no window run on a core application; a script runs headless.
@@ -122,6 +139,16 @@ int main(int argc, char *argv[])
             MsgBox(text, vbOKOnly | vbCritical, options->caption);
         return 1;
     }
+
+    if (connection->isReadOnly()) {
+        const QString text = QStringLiteral("The database %1 is read-only (the file or its folder cannot be "
+                                            "written): it opens for browsing only, without New, Edit and Delete.")
+                                 .arg(QDir::toNativeSeparators(options->databasePath));
+        std::fprintf(stderr, "shopclearing: %s\n", qPrintable(text));
+        if (!scripted)
+            MsgBox(text, vbOKOnly | vbInformation, options->caption);
+    }
+    SqliteConnection::setWaitObserver(&showWaitForLock);
 
     moduleContext().applicationFolder = options->applicationFolder;
     registerModuleComponents();

@@ -12,6 +12,7 @@ packages=(
     libsqlite3-dev sqlite3
     postgresql-15 libpq-dev
     fonts-noto-core fonts-noto-cjk
+    poppler-utils
     "$@"
 )
 

@@ -64,6 +64,10 @@ public:
     // and the shop's last close date. Traps nothing.
     QDateTime fnPopulateDate();
 
+    // Writes the text report of clearing prnpoNo: to the screen file when the print dialog's
+    // "To Screen" is selected, else to the printer port. Traps and reports its failures.
+    void PrintBill(qint32 prnpoNo);
+
     // --- controls other windows use ------------------------------------------------------
     FlexGrid &flexMaster() { return *m_grid; }
     FlexGridView *flexMasterView() const;

@@ -3,4 +3,5 @@ list(APPEND DMGCLR_GUI_SOURCES
     browse/BrowseRoutines.h browse/BrowseRoutines.cpp
     browse/FrmMasterEditCommands.cpp
     browse/FrmMasterCancel.cpp
+    browse/frmcancelreason.h browse/frmcancelreason.cpp browse/frmcancelreason.ui
 )

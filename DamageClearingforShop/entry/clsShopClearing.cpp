@@ -3,6 +3,7 @@
 #include "browse/FrmMaster.h"
 #include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
+#include "printing/PrintWindows.h"
 
 namespace dmgclr {
 
@@ -26,6 +27,7 @@ void clsShopClearing::Show()
 void registerModuleComponents()
 {
     registerComponent(ProgId::ShopClearing, [] { return std::make_shared<clsShopClearing>(); });
+    registerReportEngine();
 }
 
 } // namespace dmgclr

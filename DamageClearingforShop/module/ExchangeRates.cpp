@@ -114,7 +114,8 @@ QString fnAddExchangeRate(const QString &exchangeText, const QString &partyType,
     const QVariant rate = rs->field(u"SellingRate");
     // A null currency or rate cannot go into the text (the runtime refuses it too).
     const QString currencyText = convert::toText(convert::toInt32(currency));
-    const QString rateText = convert::toText(convert::toDouble(rate));
+    // Plain decimal notation: an exponent's "-" would split the text where the rates begin.
+    const QString rateText = convert::plainNumberText(convert::toDouble(rate));
     rs->close();
 
     if (startsEmpty) {

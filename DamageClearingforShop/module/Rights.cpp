@@ -45,13 +45,29 @@ bool hasRight(const QString &letter, const QString &rights)
     return fnInStr(wanted, held);
 }
 
+namespace {
+
+// The one rule for the commands: the user's rights grant the letter, and a letter that
+// writes (new, edit, delete) needs a database that can be written.
+bool contextGrants(const QString &letter)
+{
+    ModuleContext &context = moduleContext();
+    if (!hasRight(letter, context.strFunctionRights))
+        return false;
+    const QString wanted = normalizedRights(letter);
+    const bool writes = wanted == u"N"_s || wanted == u"E"_s || wanted == u"D"_s;
+    return !(writes && context.connection().isReadOnly());
+}
+
+} // namespace
+
 bool fnUSerRights(QString &letter)
 {
     try {
         ModuleContext &context = moduleContext();
         letter = normalizedRights(letter);
         context.strFunctionRights = normalizedRights(context.strFunctionRights);
-        return hasRight(letter, context.strFunctionRights);
+        return contextGrants(letter);
     } catch (...) {
         fnReportError(ModuleNameShopClearing, u"fnUSerRights"_s, currentError());
         return false;
@@ -64,7 +80,7 @@ void MarkCancelledRows(FlexGrid &grid, QObject *cmdDelete)
     if (grid.textMatrix(grid.row(), CancelledColumn) == u"Yes"_s) {
         if (cmdDelete)
             cmdDelete->setProperty("enabled", false);
-    } else if (hasRight(u"D"_s, moduleContext().strFunctionRights)) {
+    } else if (contextGrants(u"D"_s)) {
         if (cmdDelete)
             cmdDelete->setProperty("enabled", true);
     }

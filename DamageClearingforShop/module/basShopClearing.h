@@ -28,13 +28,14 @@ inline const QString ModuleNameShopClearing = QStringLiteral("basShopClearing");
 // for nothing and is never granted. fnUSerRights and MarkCancelledRows both ask this.
 bool hasRight(const QString &letter, const QString &rights);
 
-// Whether the current user (strFunctionRights of the module context) holds the right.
-// letter comes back trimmed and upper-cased, and strFunctionRights is rewritten trimmed and
+// Whether the current user (strFunctionRights of the module context) holds the right. On a
+// read-only connection the writing rights "N", "E" and "D" are never granted, so every
+// command that writes stays disabled. letter comes back trimmed and upper-cased, and strFunctionRights is rewritten trimmed and
 // upper-cased. Traps its failures (reported as "fnUSerRights") and then answers false.
 bool fnUSerRights(QString &letter);
 
 // Delete follows the grid's current row (disabled on a cancelled row, else enabled when the
-// user holds "D", else left alone; cmdDelete's "enabled" property), every cell of a
+// user is granted "D" as by fnUSerRights, else left alone; cmdDelete's "enabled" property), every cell of a
 // cancelled row (column 4 "Yes") gets red text (255), and the last row becomes current, the
 // top row and selected across all columns. A grid the routine cannot read (fewer than five
 // columns) raises to the caller.

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -534,6 +535,24 @@ QDateTime toDate(const QVariant &value)
         break;
     }
     raiseTypeMismatch();
+}
+
+QString plainNumberText(double value)
+{
+    if (value == 0 || !std::isfinite(value))
+        return numberText(value);
+    const QString general = QString::number(value, 'g', 15);
+    if (!general.contains(u'e'))
+        return general;
+    const int exponent = int(std::floor(std::log10(std::fabs(value))));
+    QString text = QString::number(value, 'f', std::clamp(14 - exponent, 0, 340));
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text;
 }
 
 QString toText(const QVariant &value)

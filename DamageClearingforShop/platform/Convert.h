@@ -31,6 +31,9 @@ bool toBool(const QVariant &value);   // numbers: non-zero; texts "True"/"False"
 QDateTime toDate(const QVariant &value);
 // A null reads as the empty text; numbers in plain decimal form; dates in the default form.
 QString toText(const QVariant &value);
+// A number in plain decimal notation with up to 15 significant digits, never with an
+// exponent ("0.00004", not "4E-05"): for texts that other routines take apart at "-".
+QString plainNumberText(double value);
 
 // Whether the value reads as a number in full (surrounding blanks allowed).
 bool isNumeric(const QVariant &value);

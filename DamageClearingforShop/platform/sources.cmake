@@ -21,4 +21,5 @@ list(APPEND DMGCLR_GUI_SOURCES
     platform/QtMessageBoxHandler.h platform/QtMessageBoxHandler.cpp
     platform/MousePointer.h platform/MousePointer.cpp
     platform/ModalWindows.h platform/ModalWindows.cpp
+    platform/PopupMenu.h platform/PopupMenu.cpp
 )

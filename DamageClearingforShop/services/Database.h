@@ -60,6 +60,10 @@ public:
     // False for the unopened connection object that stands in when the host never set one.
     virtual bool isOpen() const = 0;
 
+    // True when the database can only be read (a read-only file or folder): every writing
+    // statement fails, and the module offers no command that writes.
+    virtual bool isReadOnly() const { return false; }
+
     // Runs a statement that returns no rows; answers the number of rows it changed.
     virtual int execute(const QString &sql, const QVariantList &params = {}) = 0;
 
@@ -73,7 +77,10 @@ public:
     virtual void rollbackTrans() = 0;
     virtual int transactionLevel() const = 0;
 
-    // Seconds a statement may wait (on a busy database) before it fails; 0 means no limit.
+    // Seconds a statement may wait (on a busy database) before it fails with
+    // ErrorNumber::CommandFailed ("Data in Use"). 0 means no time-out of its own: the wait
+    // still ends after a bounded time (the connection's longest wait), never hanging the
+    // window for ever.
     virtual void setCommandTimeout(int seconds) = 0;
     virtual int commandTimeout() const = 0;
 

@@ -584,7 +584,7 @@ private:
     QList<StockRow> m_stock;
 };
 
-const std::array<std::pair<const char *, const char *>, 32> kSettings = {{
+const std::array<std::pair<const char *, const char *>, 37> kSettings = {{
     {"printtoscreen", "1"},
     {"windowsprint", "1"},
     {"port", "printer.txt"},
@@ -617,7 +617,71 @@ const std::array<std::pair<const char *, const char *>, 32> kSettings = {{
     {"printadd1", "1"},
     {"printadd2", "1"},
     {"printadd3", "1"},
+    // The code page of the text report (empty: the system's) and where the report engine's
+    // data lies (the built-in engine reads the module's own connection and needs no password).
+    {"codepage", ""},
+    {"reportserver", "admindsnv2"},
+    {"reportdatabase", "adminv2"},
+    {"reportuser", "admin"},
+    {"reportpassword", ""},
 }};
+
+// The design of the printed clearing that "Windows Print" previews (reports/rptshopdamage.rpt);
+// its format is described in printing/ClearingReport.h.
+const QString kReportDesign = QStringLiteral(uR"(# Report design of the printed damage clearing ("Windows Print" in the print dialog).
+# Edit freely: one setting per line as "name = value"; lines starting with # are comments.
+# Texts may hold the fields {company} {companyaddress} {shop} {department} {clearingno}
+# {clearingdate} {doneby} {remarks} {user} {printed} {page} {pages}.
+# A cancelled clearing always shows a CANCELLED mark and its reason under the heading.
+design = dmgclr-report 1
+
+# Paper (A4, A5 or Letter) and orientation (portrait or landscape); margins in millimetres.
+page = A4 portrait
+margin = 15
+# Body font: family and size in points.
+font = Helvetica 9
+
+title = Damage Clearing For Shop
+heading = {company}
+heading = {companyaddress}
+heading = {shop} - {department}
+
+# Label | value lines under the heading.
+field = Clearing No | {clearingno}
+field = Clearing Date | {clearingdate}
+field = Done By | {doneby}
+field = Remarks | {remarks}
+
+# Item columns: heading | source | relative width | alignment.
+# Sources: serial, itemcode, description, damaged, cleared, unit.
+column = Sl.No | serial | 6 | right
+column = Item Code | itemcode | 14 | left
+column = Item Description | description | 36 | left
+column = Damaged Qty | damaged | 15 | right
+column = Cleared Qty | cleared | 15 | right
+column = Unit | unit | 8 | right
+
+# Label of the totals line (the damaged and cleared quantities are summed).
+totals = Grand Total
+
+footer = Printed by {user} on {printed}
+pagenumber = Page {page} of {pages}
+)");
+
+// Writes the report design into folder/reports unless one is there already.
+void writeDemoReportDesign(const QDir &folder)
+{
+    const QString path = folder.filePath(QStringLiteral("reports/rptshopdamage.rpt"));
+    if (QFileInfo::exists(path))
+        return;
+    QFile file(path);
+    const QByteArray bytes = kReportDesign.toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        throw ModuleError(ErrorNumber::FileNotFound, kSource,
+                          QStringLiteral("The report design %1 cannot be written: %2")
+                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+}
 
 } // namespace
 
@@ -652,6 +716,7 @@ void writeDemoSettingsFile(const QString &folder)
                           QStringLiteral("The reports folder cannot be created in %1.")
                               .arg(QDir::toNativeSeparators(folder)));
     }
+    writeDemoReportDesign(dir);
 }
 
 void createDemoDatabase(const QString &dbPath, const QDate &today)
@@ -684,6 +749,7 @@ void createDemoDatabase(const QString &dbPath, const QDate &today)
                                   QStringLiteral("The reports folder cannot be created in %1.")
                                       .arg(QDir::toNativeSeparators(folder.path())));
             }
+            writeDemoReportDesign(folder);
         } else {
             writeDemoSettingsFile(folder.path());
         }

@@ -2,6 +2,10 @@
 
 #include "platform/ModuleError.h"
 #include "services/PgConnection.h"
+#include "services/SqliteConnection.h"
+
+#include <QHash>
+#include <QSet>
 
 #include <QFile>
 #include <QVariant>
@@ -23,16 +27,23 @@ namespace dmgclr {
 
 namespace {
 
+bool onServer(Connection &connection)
+{
+    return dynamic_cast<PgConnection *>(&connection) != nullptr;
+}
+
 const QString kSource = QStringLiteral("Schema");
 
 // The steps, oldest first; step n brings the database to version n.
-constexpr std::array<const char *, 1> kSteps = {
+constexpr std::array<const char *, 2> kSteps = {
     ":/db/schema/0001_initial.sql",
+    ":/db/schema/0002_text_comparison.sql",
 };
 // The same steps for a PostgreSQL server (db/schema-pg): step n of both lists brings the
 // database to the same version n.
 constexpr std::array<const char *, kSteps.size()> kServerSteps = {
     ":/db/schema-pg/0001_initial.sql",
+    ":/db/schema-pg/0002_text_comparison.sql",
 };
 
 QString loadStep(int version, bool server)
@@ -162,11 +173,11 @@ QStringList splitSqlStatements(const QString &script)
 
 int databaseSchemaVersion(Connection &connection)
 {
-    const bool server = dynamic_cast<PgConnection *>(&connection) != nullptr;
     auto tables = connection.open(
-        server ? QStringLiteral("select count(*) from information_schema.tables "
-                                "where table_schema = current_schema() and lower(table_name) = ?")
-               : QStringLiteral("select count(*) from sqlite_master where type = 'table' and lower(name) = ?"),
+        onServer(connection)
+            ? QStringLiteral("select count(*) from information_schema.tables "
+                             "where table_schema = current_schema() and lower(table_name) = ?")
+            : QStringLiteral("select count(*) from sqlite_master where type = 'table' and lower(name) = ?"),
         CursorType::ForwardOnly, LockType::ReadOnly, {QStringLiteral("schemaversion")});
     const bool present = !tables->eof() && tables->field(0).toLongLong() > 0;
     tables->close();
@@ -188,17 +199,30 @@ int databaseSchemaVersion(Connection &connection)
     return version;
 }
 
-int migrateSchema(Connection &connection)
-{
-    const int target = currentSchemaVersion();
-    auto *server = dynamic_cast<PgConnection *>(&connection);
-    TransactionGuard transaction(connection);
-    if (server) {
-        // Tills starting together on a new server database migrate one after the other.
-        server->executeNative(QStringLiteral("select pg_advisory_xact_lock(hashtext(current_schema()))"));
-    }
+namespace {
 
-    const int version = databaseSchemaVersion(connection);
+// Objects of the database other than the engine's own.
+int userObjectCount(Connection &connection)
+{
+    auto rs = connection.open(onServer(connection)
+                                  ? QStringLiteral("select count(*) from information_schema.tables "
+                                                   "where table_schema = current_schema()")
+                                  : QStringLiteral("select count(*) from sqlite_master where name not like 'sqlite!_%' "
+                                                   "escape '!'"));
+    const int count = rs->eof() ? 0 : rs->field(0).toInt();
+    rs->close();
+    return count;
+}
+
+[[noreturn]] void refuseForeignDatabase()
+{
+    throw ModuleError(ErrorNumber::InvalidProcedureCall, kSource,
+                      QStringLiteral("The file is a database of another program, not of the damage clearing module; "
+                                     "it was left untouched. Choose the module's database, or a new, empty file."));
+}
+
+void refuseNewer(int version, int target)
+{
     if (version > target) {
         throw ModuleError(ErrorNumber::InvalidProcedureCall, kSource,
                           QStringLiteral("The database has schema version %1, which is newer than this "
@@ -206,10 +230,45 @@ int migrateSchema(Connection &connection)
                               .arg(version)
                               .arg(target));
     }
+}
+
+} // namespace
+
+int migrateSchema(Connection &connection)
+{
+    const int target = currentSchemaVersion();
+
+    // The version is read first, without the write lock: a database that is up to date is
+    // never locked against the others working on it.
+    int version = databaseSchemaVersion(connection);
+    refuseNewer(version, target);
+    if (version == target)
+        return version;
+    if (version == 0 && userObjectCount(connection) > 0)
+        refuseForeignDatabase();
+    if (connection.isReadOnly()) {
+        throw ModuleError(ErrorNumber::InvalidProcedureCall, kSource,
+                          QStringLiteral("The database is read-only and has schema version %1; this program needs "
+                                         "version %2, which only a writable database can be brought to.")
+                              .arg(version)
+                              .arg(target));
+    }
+
+    TransactionGuard transaction(connection);
+    auto *server = dynamic_cast<PgConnection *>(&connection);
+    if (server) {
+        // Tills starting together on a new server database migrate one after the other.
+        server->executeNative(QStringLiteral("select pg_advisory_xact_lock(hashtext(current_schema()))"));
+    }
+    // Another program may have migrated meanwhile: read again under the lock.
+    version = databaseSchemaVersion(connection);
+    refuseNewer(version, target);
     if (version == target) {
         transaction.commit();
         return version;
     }
+    if (version == 0 && userObjectCount(connection) > 0)
+        refuseForeignDatabase();
 
     for (int step = version + 1; step <= target; ++step) {
         if (server) {
@@ -239,6 +298,74 @@ int migrateSchema(Connection &connection)
     connection.execute(QStringLiteral("insert into SchemaVersion (version) values (?)"), {target});
     transaction.commit();
     return target;
+}
+
+QStringList schemaObjectNames(const QString &type)
+{
+    // The objects the steps create, read from a database built from them in memory, once.
+    static const QHash<QString, QStringList> names = [] {
+        QHash<QString, QStringList> byType;
+        auto memory = SqliteConnection::openInMemory();
+        migrateSchema(*memory);
+        auto rs = memory->openNative(QStringLiteral("select type, name from sqlite_master where type in "
+                                                    "('table', 'view') and name not like 'sqlite!_%' escape '!' "
+                                                    "order by type, name"));
+        for (; !rs->eof(); rs->moveNext())
+            byType[rs->field(0).toString()].append(rs->field(1).toString());
+        return byType;
+    }();
+    return names.value(type);
+}
+
+QStringList checkDatabase(Connection &connection)
+{
+    QStringList problems;
+    try {
+        const int version = databaseSchemaVersion(connection);
+        if (version != currentSchemaVersion()) {
+            problems << QStringLiteral("The database has schema version %1; this program needs version %2.")
+                            .arg(version)
+                            .arg(currentSchemaVersion());
+            return problems;
+        }
+        QSet<QString> present;
+        const bool server = onServer(connection);
+        auto rs = connection.open(
+            server ? QStringLiteral("select case table_type when 'VIEW' then 'view' else 'table' end, table_name "
+                                    "from information_schema.tables where table_schema = current_schema()")
+                   : QStringLiteral("select type, name from sqlite_master where type in ('table', 'view')"));
+        for (; !rs->eof(); rs->moveNext())
+            present.insert(rs->field(0).toString() + u' ' + rs->field(1).toString().toLower());
+        rs->close();
+        for (const QString &type : {QStringLiteral("table"), QStringLiteral("view")}) {
+            QStringList missing;
+            for (const QString &name : schemaObjectNames(type))
+                if (!present.contains(type + u' ' + name.toLower()))
+                    missing << name;
+            if (!missing.isEmpty())
+                problems << QStringLiteral("The database lacks the %1 %2.")
+                                .arg(type == u"table" ? QStringLiteral("table(s)") : QStringLiteral("view(s)"),
+                                     missing.join(QStringLiteral(", ")));
+        }
+        if (server)
+            return problems; // the server keeps its own files sound
+        auto check = connection.open(QStringLiteral("PRAGMA quick_check"));
+        QStringList damage;
+        for (; !check->eof() && damage.size() < 5; check->moveNext()) {
+            const QString line = check->field(0).toString();
+            if (line != u"ok")
+                damage << line;
+        }
+        check->close();
+        if (!damage.isEmpty())
+            problems << QStringLiteral("The database file is damaged: %1").arg(damage.join(QStringLiteral("; ")));
+    } catch (const ModuleError &error) {
+        const bool damaged = error.description().contains(QStringLiteral("malformed"))
+            || error.description().contains(QStringLiteral("corrupt"));
+        problems << (damaged ? QStringLiteral("The database file is damaged: %1").arg(error.description())
+                             : QStringLiteral("The database cannot be checked: %1").arg(error.description()));
+    }
+    return problems;
 }
 
 } // namespace dmgclr

@@ -1,5 +1,7 @@
 #include "services/SqlDialect.h"
 
+#include "platform/ModuleError.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QStringList>
@@ -11,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -209,15 +213,284 @@ struct TargetType {
     int first = -1; // length or precision; -2 for max
     int second = -1;
     QString text;   // as written
+    int style = -1; // convert's third argument, -1 when none
 };
 
 class Translator {
 public:
-    explicit Translator(const QString &sql) : m_tokens(tokenize(sql)) {}
+    Translator(const QString &sql, const ColumnKinds *columns) : m_tokens(tokenize(sql)), m_columns(columns)
+    {
+        // Each parenthesis's partner, found once: no call rescans the statement.
+        m_match.assign(m_tokens.size(), std::string::npos);
+        std::vector<size_t> open;
+        for (size_t i = 0; i < m_tokens.size(); ++i) {
+            if (m_tokens[i].kind == TokenKind::Open) {
+                open.push_back(i);
+            } else if (m_tokens[i].kind == TokenKind::Close && !open.empty()) {
+                m_match[open.back()] = i;
+                m_match[i] = open.back();
+                open.pop_back();
+            }
+        }
+    }
 
-    QString run() { return range({0, m_tokens.size()}); }
+    QString run()
+    {
+        markDecimalWrites();
+        return range({0, m_tokens.size()});
+    }
 
 private:
+    // Counts the nesting of range() for its lifetime; too deep a statement is refused.
+    struct Nesting {
+        explicit Nesting(int &depth) : m_depth(depth)
+        {
+            if (++m_depth > MaxNesting) {
+                --m_depth;
+                throw ModuleError(ErrorNumber::CommandFailed, u"dmgclr.SqlDialect"_s,
+                                  u"The statement nests its calls and conversions more than %1 levels deep."_s.arg(
+                                      MaxNesting));
+            }
+        }
+        ~Nesting() { --m_depth; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+        int &m_depth;
+    };
+
+    size_t nextIndex(size_t i) const
+    {
+        for (++i; i < m_tokens.size(); ++i)
+            if (m_tokens[i].kind != TokenKind::Space)
+                return i;
+        return std::string::npos;
+    }
+    size_t previousIndex(size_t i) const
+    {
+        while (i > 0) {
+            --i;
+            if (m_tokens[i].kind != TokenKind::Space)
+                return i;
+        }
+        return std::string::npos;
+    }
+
+    static QString plainName(const QString &name)
+    {
+        if (name.size() >= 2 && (name.front() == u'[' || name.front() == u'"' || name.front() == u'`'))
+            return name.mid(1, name.size() - 2).toLower();
+        return name.toLower();
+    }
+
+    // The name of the function whose argument list closes at `close`, or "" (and its index).
+    QString calledAt(size_t close, size_t *nameAt = nullptr) const
+    {
+        const size_t open = m_match[close];
+        if (open == std::string::npos)
+            return {};
+        const size_t name = previousIndex(open);
+        if (name == std::string::npos || m_tokens[name].kind != TokenKind::Identifier)
+            return {};
+        if (nameAt)
+            *nameAt = name;
+        return m_tokens[name].text.toLower();
+    }
+
+    // The operand next to an operator: on the left it ends at `at`, on the right it starts
+    // there. Answers the column name it reads ("" when none) or, for a call, the function.
+    struct Operand {
+        QString column;
+        QString function;
+        size_t functionAt = std::string::npos; // the function's name token
+        size_t closeAt = std::string::npos;    // its ")"
+        bool text = false;                     // a quoted text
+    };
+    Operand operandAt(size_t at, bool left) const
+    {
+        Operand o;
+        if (at == std::string::npos)
+            return o;
+        const Token &t = m_tokens[at];
+        if (t.kind == TokenKind::String) {
+            o.text = true;
+            return o;
+        }
+        if (left) {
+            if (t.kind == TokenKind::Identifier) {
+                o.column = plainName(t.text);
+            } else if (t.kind == TokenKind::Close) {
+                o.function = calledAt(at, &o.functionAt);
+                o.closeAt = at;
+            }
+            return o;
+        }
+        if (t.kind != TokenKind::Identifier)
+            return o;
+        if (sameWord(t, u"n")) {
+            const size_t n = at + 1;
+            if (n < m_tokens.size() && m_tokens[n].kind == TokenKind::String) {
+                o.text = true;
+                return o;
+            }
+        }
+        size_t i = at;
+        while (true) {
+            const size_t after = nextIndex(i);
+            if (after != std::string::npos && m_tokens[after].kind == TokenKind::Dot) {
+                const size_t name = nextIndex(after);
+                if (name == std::string::npos || m_tokens[name].kind != TokenKind::Identifier)
+                    return o;
+                i = name;
+                continue;
+            }
+            if (after != std::string::npos && m_tokens[after].kind == TokenKind::Open) {
+                o.function = m_tokens[i].text.toLower();
+                o.functionAt = i;
+                o.closeAt = m_match[after];
+                return o;
+            }
+            o.column = plainName(m_tokens[i].text);
+            return o;
+        }
+    }
+
+    bool conversionTo(const Operand &o, bool (*kind)(const QString &)) const
+    {
+        if ((o.function != u"cast" && o.function != u"convert") || o.closeAt == std::string::npos)
+            return false;
+        Range operand;
+        TargetType type;
+        return conversionAt({o.functionAt, o.closeAt + 1}, operand, type) && kind(type.name);
+    }
+    static bool isDateTypeName(const QString &n)
+    {
+        return n == u"datetime" || n == u"smalldatetime" || n == u"date" || n == u"datetime2";
+    }
+    static bool isTextTypeName(const QString &n)
+    {
+        return n == u"varchar" || n == u"nvarchar" || n == u"char" || n == u"nchar" || n == u"text" || n == u"ntext";
+    }
+
+    bool isDateOperand(const Operand &o) const
+    {
+        if (!o.column.isEmpty())
+            return m_columns && m_columns->dateColumns.contains(o.column);
+        if (o.function == u"getdate" || o.function == u"dateadd")
+            return true;
+        return conversionTo(o, &Translator::isDateTypeName);
+    }
+
+    bool isTextOperand(const Operand &o) const
+    {
+        if (o.text)
+            return true;
+        if (!o.column.isEmpty())
+            return m_columns && m_columns->textColumns.contains(o.column);
+        static const QSet<QString> textFunctions = {u"upper"_s, u"lower"_s, u"ltrim"_s, u"rtrim"_s, u"left"_s,
+                                                    u"right"_s, u"substring"_s, u"replace"_s, u"space"_s,
+                                                    u"replicate"_s, u"str"_s};
+        if (textFunctions.contains(o.function))
+            return true;
+        return conversionTo(o, &Translator::isTextTypeName);
+    }
+
+    // INSERT INTO t (c, ...) VALUES (e, ...) and UPDATE t SET c = e, ...: the expressions
+    // written to decimal(p,s) columns, to be rounded to their scale as the server stores them.
+    void markDecimalWrites()
+    {
+        if (!m_columns || m_columns->decimalColumns.isEmpty())
+            return;
+        const size_t first = nextIndex(std::string::npos);
+        if (first == std::string::npos)
+            return;
+        const bool insert = sameWord(m_tokens[first], u"insert");
+        const bool update = sameWord(m_tokens[first], u"update");
+        if (!insert && !update)
+            return;
+        size_t i = nextIndex(first);
+        if (insert && i != std::string::npos && sameWord(m_tokens[i], u"into"))
+            i = nextIndex(i);
+        if (i == std::string::npos || m_tokens[i].kind != TokenKind::Identifier)
+            return;
+        // The table, the last part of a dotted name.
+        size_t tableAt = i;
+        while (true) {
+            const size_t dot = nextIndex(tableAt);
+            if (dot == std::string::npos || m_tokens[dot].kind != TokenKind::Dot)
+                break;
+            const size_t name = nextIndex(dot);
+            if (name == std::string::npos || m_tokens[name].kind != TokenKind::Identifier)
+                return;
+            tableAt = name;
+        }
+        const auto table = m_columns->decimalColumns.constFind(plainName(m_tokens[tableAt].text));
+        if (table == m_columns->decimalColumns.cend())
+            return;
+        const auto mark = [&](const QString &column, Range value) {
+            const auto shape = table->constFind(plainName(column));
+            value = trimmed(value);
+            if (shape != table->cend() && value.begin < value.end)
+                m_decimalWrites.insert(value.begin, {value.end, *shape});
+        };
+        if (insert) {
+            const size_t open = nextIndex(tableAt);
+            if (open == std::string::npos || m_tokens[open].kind != TokenKind::Open
+                || m_match[open] == std::string::npos)
+                return;
+            std::vector<QString> columns;
+            for (const Range &c : arguments(open, m_match[open])) {
+                const Range n = trimmed(c);
+                if (n.end != n.begin + 1 || m_tokens[n.begin].kind != TokenKind::Identifier)
+                    return;
+                columns.push_back(m_tokens[n.begin].text);
+            }
+            size_t at = nextIndex(m_match[open]);
+            if (at == std::string::npos || !sameWord(m_tokens[at], u"values"))
+                return;
+            at = nextIndex(at);
+            while (at != std::string::npos && m_tokens[at].kind == TokenKind::Open
+                   && m_match[at] != std::string::npos) {
+                const std::vector<Range> values = arguments(at, m_match[at]);
+                if (values.size() != columns.size())
+                    return;
+                for (size_t c = 0; c < columns.size(); ++c)
+                    mark(columns[c], values[c]);
+                at = nextIndex(m_match[at]);
+                if (at == std::string::npos || m_tokens[at].kind != TokenKind::Comma)
+                    break;
+                at = nextIndex(at);
+            }
+            return;
+        }
+        size_t at = nextIndex(tableAt);
+        if (at == std::string::npos || !sameWord(m_tokens[at], u"set"))
+            return;
+        at = nextIndex(at);
+        while (at != std::string::npos && m_tokens[at].kind == TokenKind::Identifier) {
+            const QString column = m_tokens[at].text;
+            const size_t equals = nextIndex(at);
+            if (equals == std::string::npos || m_tokens[equals].text != u"=")
+                return;
+            // The value runs to the next comma or WHERE at the top level.
+            size_t end = equals + 1;
+            while (end < m_tokens.size()) {
+                const Token &t = m_tokens[end];
+                if (t.kind == TokenKind::Open && m_match[end] != std::string::npos) {
+                    end = m_match[end] + 1;
+                    continue;
+                }
+                if (t.kind == TokenKind::Comma || t.kind == TokenKind::Semicolon || sameWord(t, u"where")
+                    || sameWord(t, u"from"))
+                    break;
+                ++end;
+            }
+            mark(column, {equals + 1, end});
+            if (end >= m_tokens.size() || m_tokens[end].kind != TokenKind::Comma)
+                return;
+            at = nextIndex(end);
+        }
+    }
+
     size_t skipSpace(size_t i, size_t end) const
     {
         while (i < end && m_tokens[i].kind == TokenKind::Space)
@@ -253,14 +526,8 @@ private:
     // The index of the ")" closing the "(" at `open`, or npos.
     size_t closing(size_t open, size_t end) const
     {
-        int depth = 0;
-        for (size_t i = open; i < end; ++i) {
-            if (m_tokens[i].kind == TokenKind::Open)
-                ++depth;
-            else if (m_tokens[i].kind == TokenKind::Close && --depth == 0)
-                return i;
-        }
-        return std::string::npos;
+        const size_t close = m_match[open];
+        return close != std::string::npos && close < end ? close : std::string::npos;
     }
 
     std::vector<Range> arguments(size_t open, size_t close) const
@@ -366,6 +633,15 @@ private:
         auto t = targetType(args[0]);
         if (!t)
             return false;
+        if (args.size() == 3) {
+            const Range styleRange = trimmed(args[2]);
+            bool ok = false;
+            const int style = styleRange.end == styleRange.begin + 1 ? m_tokens[styleRange.begin].text.toInt(&ok) : -1;
+            if (!ok || m_tokens[styleRange.begin].kind != TokenKind::Number)
+                throw ModuleError(ErrorNumber::CommandFailed, u"dmgclr.SqlDialect"_s,
+                                  u"The style of a conversion must be a number."_s);
+            t->style = style;
+        }
         operand = args[1];
         type = *t;
         return true;
@@ -420,12 +696,15 @@ private:
                 decimalShape(innerType, p, s);
                 return u"dmg_dectext(%1,%2,%3,%4,%5)"_s.arg(range(inner)).arg(p).arg(s).arg(length).arg(fixed ? 1 : 0);
             }
+            if (type.style >= 0)
+                return u"dmg_datestyle(%1,%2,%3,%4)"_s.arg(range(operand)).arg(type.style).arg(length).arg(fixed ? 1 : 0);
             return u"dmg_varchar(%1,%2,%3)"_s.arg(range(operand)).arg(length).arg(fixed ? 1 : 0);
         }
         if (n == u"float" || n == u"real")
             return u"dmg_float("_s + range(operand) + u')';
         if (n == u"datetime" || n == u"smalldatetime" || n == u"date" || n == u"datetime2")
-            return u"dmg_datetime("_s + range(operand) + u')';
+            return u"dmg_datetime("_s + range(operand) + (type.style >= 0 ? u","_s + QString::number(type.style) : QString())
+                   + u')';
         return u"cast("_s + range(operand) + u" as "_s + type.text + u')';
     }
 
@@ -442,7 +721,12 @@ private:
     QString literal(size_t i)
     {
         const Token &t = m_tokens[i];
-        const Token *before = previous(i);
+        // N'text' is the same text: the comparison is judged without the prefix.
+        size_t beforeAt = previousIndex(i);
+        if (beforeAt != std::string::npos && beforeAt + 1 == i && t.kind == TokenKind::String
+            && sameWord(m_tokens[beforeAt], u"n"))
+            beforeAt = previousIndex(beforeAt);
+        const Token *before = beforeAt == std::string::npos ? nullptr : &m_tokens[beforeAt];
         const Token *after = next(i);
         const bool comparedAfter = before && isComparison(*before) && !(after && bindsTighter(*after));
         const bool comparedBefore = after && isComparison(*after) && !(before && bindsTighter(*before));
@@ -450,8 +734,13 @@ private:
             return t.text;
         QString text = t.text;
         if (t.kind == TokenKind::String) {
-            if (auto date = compactDate(text))
-                text = *date;
+            // Only a literal compared with a date becomes a date.
+            const Operand other = comparedAfter ? operandAt(previousIndex(beforeAt), true)
+                                                : operandAt(nextIndex(nextIndex(i)), false);
+            if (isDateOperand(other)) {
+                if (auto date = compactDate(text))
+                    text = *date;
+            }
             // A text of digits, blanks and signs like "-:./" (a date, a number) sorts the same
             // with or without regard to case; leaving the collation alone lets a comparison
             // with a date or number column use its index.
@@ -465,10 +754,32 @@ private:
 
     QString range(Range r)
     {
+        const Nesting nesting(m_depth);
         QString out;
         size_t i = r.begin;
         while (i < r.end) {
             const Token &t = m_tokens[i];
+            if (!m_decimalWrites.isEmpty()) {
+                const auto write = m_decimalWrites.constFind(i);
+                if (write != m_decimalWrites.cend() && write->first <= r.end) {
+                    const auto [end, shape] = *write;
+                    m_decimalWrites.erase(write);
+                    out += u"dmg_decimal(%1,%2,%3)"_s.arg(range({i, end})).arg(shape.first).arg(shape.second);
+                    i = end;
+                    continue;
+                }
+            }
+            if (t.kind == TokenKind::Operator && t.text == u"+") {
+                // Between texts "+" joins them.
+                const size_t left = previousIndex(i);
+                const size_t right = nextIndex(i);
+                if ((left != std::string::npos && left >= r.begin && isTextOperand(operandAt(left, true)))
+                    || (right != std::string::npos && right < r.end && isTextOperand(operandAt(right, false)))) {
+                    out += u"||"_s;
+                    ++i;
+                    continue;
+                }
+            }
             if (t.kind == TokenKind::Identifier) {
                 const Token *before = previous(i);
                 const bool member = before && before->kind == TokenKind::Dot;
@@ -524,13 +835,17 @@ private:
     }
 
     std::vector<Token> m_tokens;
+    const ColumnKinds *m_columns = nullptr;
+    std::vector<size_t> m_match; // the partner of each parenthesis, npos for none
+    QHash<size_t, std::pair<size_t, std::pair<int, int>>> m_decimalWrites; // begin -> (end, (p, s))
+    int m_depth = 0;
 };
 
 } // namespace
 
-QString translate(const QString &sql)
+QString translate(const QString &sql, const ColumnKinds *columns)
 {
-    return Translator(sql).run();
+    return Translator(sql, columns).run();
 }
 
 
@@ -742,9 +1057,14 @@ bool wholeArgument(sqlite3_value *v, qint64 &out)
     case SQLITE_INTEGER:
         out = sqlite3_value_int64(v);
         return true;
-    case SQLITE_FLOAT:
-        out = qint64(std::trunc(sqlite3_value_double(v)));
+    case SQLITE_FLOAT: {
+        // A float beyond the whole numbers has no length: an error, never a wrapped value.
+        const double d = std::trunc(sqlite3_value_double(v));
+        if (!(d > -2147483649.0 && d < 2147483648.0))
+            return false;
+        out = qint64(d);
         return true;
+    }
     default: {
         bool ok = false;
         out = textOf(v).trimmed().toLongLong(&ok);
@@ -1057,21 +1377,59 @@ QString storedDateTime(const QDateTime &dt)
     return dt.toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }
 
-// cast(x as datetime): texts in the usual forms become "yyyy-MM-dd HH:mm:ss"; numbers count
-// days from 1900-01-01.
-void fnDateTime(sqlite3_context *ctx, int, sqlite3_value **argv)
+// The server's date-time range: 1753-01-01 to 9999-12-31.
+bool inDateTimeRange(const QDateTime &dt)
 {
-    const int type = sqlite3_value_type(argv[0]);
-    if (type == SQLITE_NULL)
-        return sqlite3_result_null(ctx);
-    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-        const double days = sqlite3_value_double(argv[0]);
-        const double whole = std::floor(days);
-        const QDateTime base(QDate(1900, 1, 1), QTime(0, 0));
-        const QDateTime dt = base.addDays(qint64(whole)).addMSecs(qint64(std::llround((days - whole) * 86400000.0)));
-        return resultText(ctx, storedDateTime(dt));
+    return dt.isValid() && dt.date() >= QDate(1753, 1, 1) && dt.date() <= QDate(9999, 12, 31);
+}
+
+// The pattern a conversion style reads and writes dates in; empty for a style not known here.
+QString stylePattern(int style)
+{
+    switch (style) {
+    case 1: return u"MM/dd/yy"_s;
+    case 101: return u"MM/dd/yyyy"_s;
+    case 2: return u"yy.MM.dd"_s;
+    case 102: return u"yyyy.MM.dd"_s;
+    case 3: return u"dd/MM/yy"_s;
+    case 103: return u"dd/MM/yyyy"_s;
+    case 4: return u"dd.MM.yy"_s;
+    case 104: return u"dd.MM.yyyy"_s;
+    case 5: return u"dd-MM-yy"_s;
+    case 105: return u"dd-MM-yyyy"_s;
+    case 8:
+    case 108: return u"HH:mm:ss"_s;
+    case 10: return u"MM-dd-yy"_s;
+    case 110: return u"MM-dd-yyyy"_s;
+    case 11: return u"yy/MM/dd"_s;
+    case 111: return u"yyyy/MM/dd"_s;
+    case 12: return u"yyMMdd"_s;
+    case 112: return u"yyyyMMdd"_s;
+    case 20:
+    case 120: return u"yyyy-MM-dd HH:mm:ss"_s;
+    case 21:
+    case 121: return u"yyyy-MM-dd HH:mm:ss.zzz"_s;
+    case 23: return u"yyyy-MM-dd"_s;
+    case 126: return u"yyyy-MM-ddTHH:mm:ss"_s;
+    default: return {};
     }
-    const QString s = textOf(argv[0]).trimmed();
+}
+
+// A text in one of the usual forms (or the style's own) as a date-time; invalid when none fits.
+QDateTime parseDateText(const QString &text, int style)
+{
+    const QString s = text.trimmed();
+    if (style > 0) {
+        const QString pattern = stylePattern(style);
+        for (const QString &form : QStringList{pattern, pattern + u" HH:mm:ss"_s, pattern + u" HH:mm"_s}) {
+            QDateTime dt = QDateTime::fromString(s, form);
+            if (dt.isValid()) {
+                if (!pattern.contains(u"yyyy"_s) && dt.date().year() < 1950)
+                    dt = dt.addYears(100); // two-digit years: 1950 to 2049
+                return dt;
+            }
+        }
+    }
     static const QStringList forms = {u"yyyyMMdd"_s,          u"yyyyMMdd HH:mm"_s,       u"yyyyMMdd HH:mm:ss"_s,
                                       u"yyyy-MM-dd"_s,        u"yyyy-MM-dd HH:mm"_s,     u"yyyy-MM-dd HH:mm:ss"_s,
                                       u"yyyy-MM-dd HH:mm:ss.zzz"_s, u"yyyy-MM-ddTHH:mm:ss"_s, u"yyyy/MM/dd"_s,
@@ -1079,14 +1437,84 @@ void fnDateTime(sqlite3_context *ctx, int, sqlite3_value **argv)
     for (const QString &form : forms) {
         const QDateTime dt = QDateTime::fromString(s, form);
         if (dt.isValid())
-            return resultText(ctx, storedDateTime(dt));
+            return dt;
     }
-    resultError(ctx, u"Conversion failed when converting date and/or time from character string."_s);
+    return {};
+}
+
+// cast(x as datetime) / convert(datetime, x[, style]): texts in the usual forms (or the
+// style's) become "yyyy-MM-dd HH:mm:ss"; numbers count days from 1900-01-01. Values outside
+// the server's range fail as there.
+void fnDateTime(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const int style = argc > 1 ? sqlite3_value_int(argv[1]) : -1;
+    if (style > 0 && stylePattern(style).isEmpty())
+        return resultError(ctx, u"%1 is not a valid style number when converting to datetime."_s.arg(style));
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        const double days = sqlite3_value_double(argv[0]);
+        // 1753-01-01 is day -53690 and 9999-12-31 day 2958463.
+        if (!(days >= -53690.0 && days < 2958464.0))
+            return resultError(ctx, u"Arithmetic overflow error converting expression to data type datetime."_s);
+        const double whole = std::floor(days);
+        const QDateTime base(QDate(1900, 1, 1), QTime(0, 0));
+        const QDateTime dt = base.addDays(qint64(whole)).addMSecs(qint64(std::llround((days - whole) * 86400000.0)));
+        return resultText(ctx, storedDateTime(dt));
+    }
+    const QDateTime dt = parseDateText(textOf(argv[0]), style);
+    if (!dt.isValid())
+        return resultError(ctx, u"Conversion failed when converting date and/or time from character string."_s);
+    if (!inDateTimeRange(dt))
+        return resultError(ctx, u"The conversion of a varchar data type to a datetime data type resulted in an "
+                                "out-of-range value."_s);
+    resultText(ctx, storedDateTime(dt));
+}
+
+// convert(varchar(n), x, style): a date (a stored date text or a date-time) in the style's
+// form; other values as convert(varchar(n), x).
+void fnDateStyle(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const int style = sqlite3_value_int(argv[1]);
+    if (type == SQLITE_TEXT && style != 0 && style != 100) {
+        const QString pattern = stylePattern(style);
+        const QDateTime dt = parseDateText(textOf(argv[0]), -1);
+        if (dt.isValid()) {
+            if (pattern.isEmpty())
+                return resultError(ctx, u"%1 is not a valid style number when converting from datetime to a "
+                                        "character string."_s.arg(style));
+            QString s = dt.toString(pattern);
+            const int length = sqlite3_value_int(argv[2]);
+            if (length >= 0 && s.size() > length)
+                s.truncate(length);
+            if (sqlite3_value_int(argv[3]) != 0 && length > s.size())
+                s += QString(length - s.size(), u' ');
+            return resultText(ctx, s);
+        }
+    }
+    sqlite3_value *varcharArgs[3] = {argv[0], argv[2], argv[3]};
+    fnVarchar(ctx, 3, varcharArgs);
 }
 
 void fnGetDate(sqlite3_context *ctx, int, sqlite3_value **)
 {
     resultText(ctx, storedDateTime(QDateTime::currentDateTime()));
+}
+
+void resultErrorNoThrow(sqlite3_context *ctx, const char *message) noexcept
+{
+    sqlite3_result_error(ctx, message, -1);
+}
+
+// Every function the engine calls back: no C++ exception may cross into the engine.
+template <void (*F)(sqlite3_context *, int, sqlite3_value **)>
+void guarded(sqlite3_context *ctx, int argc, sqlite3_value **argv) noexcept
+{
+    guardCallback(ctx, [&] { F(ctx, argc, argv); });
 }
 
 } // namespace
@@ -1100,18 +1528,20 @@ int registerFunctions(sqlite3 *db)
         bool deterministic;
     };
     static const Function functions[] = {
-        {"dmg_len", 1, fnLen, true},
-        {"dmg_right", 2, fnRight, true},
-        {"dmg_left", 2, fnLeft, true},
-        {"dmg_substring", 3, fnSubstring, true},
-        {"dmg_isnumeric", 1, fnIsNumeric, true},
-        {"dmg_int", 2, fnInt, true},
-        {"dmg_decimal", 3, fnDecimal, true},
-        {"dmg_dectext", 5, fnDecimalText, true},
-        {"dmg_varchar", 3, fnVarchar, true},
-        {"dmg_float", 1, fnFloat, true},
-        {"dmg_datetime", 1, fnDateTime, true},
-        {"dmg_getdate", 0, fnGetDate, false},
+        {"dmg_len", 1, guarded<fnLen>, true},
+        {"dmg_right", 2, guarded<fnRight>, true},
+        {"dmg_left", 2, guarded<fnLeft>, true},
+        {"dmg_substring", 3, guarded<fnSubstring>, true},
+        {"dmg_isnumeric", 1, guarded<fnIsNumeric>, true},
+        {"dmg_int", 2, guarded<fnInt>, true},
+        {"dmg_decimal", 3, guarded<fnDecimal>, true},
+        {"dmg_dectext", 5, guarded<fnDecimalText>, true},
+        {"dmg_varchar", 3, guarded<fnVarchar>, true},
+        {"dmg_float", 1, guarded<fnFloat>, true},
+        {"dmg_datetime", 1, guarded<fnDateTime>, true},
+        {"dmg_datetime", 2, guarded<fnDateTime>, true},
+        {"dmg_datestyle", 4, guarded<fnDateStyle>, true},
+        {"dmg_getdate", 0, guarded<fnGetDate>, false},
     };
     for (const Function &f : functions) {
         const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
@@ -1119,7 +1549,60 @@ int registerFunctions(sqlite3 *db)
         if (rc != SQLITE_OK)
             return rc;
     }
-    return SQLITE_OK;
+    // Text compares as on the server: without regard to case (beyond ASCII too) and to
+    // trailing blanks.
+    return sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, &compareText, nullptr);
+}
+
+void guardCallback(sqlite3_context *ctx, const std::function<void()> &body) noexcept
+{
+    try {
+        body();
+    } catch (const std::bad_alloc &) {
+        sqlite3_result_error_nomem(ctx);
+    } catch (const ModuleError &e) {
+        resultErrorNoThrow(ctx, e.what());
+    } catch (const std::exception &e) {
+        resultErrorNoThrow(ctx, e.what());
+    } catch (...) {
+        resultErrorNoThrow(ctx, "Unknown error in a database function.");
+    }
+}
+
+int compareText(void *, int leftSize, const void *leftData, int rightSize, const void *rightData) noexcept
+{
+    const auto *a = static_cast<const unsigned char *>(leftData);
+    const auto *b = static_cast<const unsigned char *>(rightData);
+    while (leftSize > 0 && a[leftSize - 1] == ' ')
+        --leftSize;
+    while (rightSize > 0 && b[rightSize - 1] == ' ')
+        --rightSize;
+    const int common = std::min(leftSize, rightSize);
+    int i = 0;
+    for (; i < common; ++i) {
+        unsigned char ca = a[i];
+        unsigned char cb = b[i];
+        if ((ca | cb) >= 0x80)
+            break; // beyond ASCII: the careful way from here
+        if (ca >= 'A' && ca <= 'Z')
+            ca = static_cast<unsigned char>(ca + 32);
+        if (cb >= 'A' && cb <= 'Z')
+            cb = static_cast<unsigned char>(cb + 32);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (i == common)
+        return leftSize == rightSize ? 0 : (leftSize < rightSize ? -1 : 1);
+    try {
+        const QString left = QString::fromUtf8(reinterpret_cast<const char *>(a + i), leftSize - i).toCaseFolded();
+        const QString right = QString::fromUtf8(reinterpret_cast<const char *>(b + i), rightSize - i).toCaseFolded();
+        const int c = left.compare(right, Qt::CaseSensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    } catch (...) {
+        // Out of memory: the bytes decide, which keeps the order total.
+        const int c = std::memcmp(a + i, b + i, size_t(std::min(leftSize, rightSize) - i));
+        return c != 0 ? (c < 0 ? -1 : 1) : (leftSize == rightSize ? 0 : (leftSize < rightSize ? -1 : 1));
+    }
 }
 
 // The server's isnumeric for a text: blanks around; a currency sign "$" and a sign in either

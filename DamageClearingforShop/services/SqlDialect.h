@@ -5,13 +5,17 @@
 // It is a pure function of the text, so a connection translates each statement once and
 // keeps the result.
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_context;
 
 namespace dmgclr::sqldialect {
 
@@ -38,8 +42,25 @@ struct Token {
 // Splits a statement into tokens; joining the texts of the tokens gives the statement back.
 std::vector<Token> tokenize(QStringView sql);
 
-// The statement in SQLite's dialect with the server's meaning.
-QString translate(const QString &sql);
+// What the translation knows of the database's columns, names in lower case: which hold
+// dates, which hold text, and the decimal(precision, scale) of each table's decimal columns.
+struct ColumnKinds {
+    QSet<QString> dateColumns;
+    QSet<QString> textColumns;
+    QHash<QString, QHash<QString, std::pair<int, int>>> decimalColumns; // table -> column -> (p, s)
+};
+
+// The deepest nesting of calls and conversions a statement may have.
+inline constexpr int MaxNesting = 200;
+
+// The statement in SQLite's dialect with the server's meaning: a quoted 'yyyymmdd' compared
+// with a date column becomes that day's midnight; text literals and parameters compare
+// without regard to case ("NOCASE", which registerFunctions makes the server's comparison);
+// "+" next to a text is concatenation; values written to decimal(p,s) columns by INSERT ...
+// VALUES and UPDATE ... SET are rounded to their scale. Without `columns`, no column counts
+// as a date, text or decimal column. Runs in time linear in the statement's length; a
+// statement nested deeper than MaxNesting raises ModuleError (CommandFailed).
+QString translate(const QString &sql, const ColumnKinds *columns = nullptr);
 
 // "select * from TABLE [where ...] [order by ...]": the form a recordset can be edited on.
 struct EditableSelect {
@@ -48,9 +69,18 @@ struct EditableSelect {
 };
 std::optional<EditableSelect> editableSelect(const QString &sqliteSql);
 
-// Registers the scalar functions the translated statements call (dmg_len, dmg_right, ...).
-// Answers SQLITE_OK or the engine's error code.
+// Registers the scalar functions the translated statements call (dmg_len, dmg_right, ...)
+// and the server's text comparison as the collation NOCASE. Answers SQLITE_OK or the
+// engine's error code.
 int registerFunctions(sqlite3 *db);
+
+// Runs the body of a function the engine calls back; an exception becomes the statement's
+// error instead of crossing into the engine.
+void guardCallback(sqlite3_context *ctx, const std::function<void()> &body) noexcept;
+
+// The server's text comparison (UTF-8 texts): without regard to case, beyond ASCII too, and
+// without regard to trailing blanks.
+int compareText(void *, int leftSize, const void *leftData, int rightSize, const void *rightData) noexcept;
 
 // Server semantics, exposed for the table tests and the stored procedures.
 bool isNumericText(QStringView text);

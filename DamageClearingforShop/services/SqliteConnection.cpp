@@ -10,12 +10,17 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -216,13 +221,20 @@ private:
     Statement *m_s = nullptr;
 };
 
+std::atomic<int> longestWaitMs{5 * 60 * 1000};
+std::atomic<SqliteConnection::WaitObserver> waitObserver{nullptr};
+
 class Core {
 public:
     sqlite3 *db = nullptr;
     QString path;
     int level = 0;
     bool abandoned = false; // the engine rolled the open transaction back after an error
+    bool readOnly = false;
     int timeoutSeconds = 30;
+    // The wait for a lock in progress: when it began, and whether the observer was told.
+    std::chrono::steady_clock::time_point waitStart;
+    bool waiting = false;
 
     ~Core()
     {
@@ -244,13 +256,55 @@ public:
         }
         const qint32 number = (rc & 0xff) == SQLITE_CONSTRAINT ? ErrorNumber::IntegrityViolation
                                                                : ErrorNumber::CommandFailed;
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+            text = u"The data is in use by another user; the wait for it was given up after %1 seconds (%2)"_s
+                       .arg(waitLimitMs() / 1000.0)
+                       .arg(text);
         raise(number, text + u" ("_s + routine + u")"_s);
     }
 
-    void applyTimeout()
+    // A statement that finds the database locked waits, sleeping a little longer each time,
+    // up to the command time-out (or, under no time-out, the longest wait), then fails as
+    // busy.
+    void applyTimeout() { sqlite3_busy_handler(db, &Core::onBusy, this); }
+
+    int waitLimitMs() const
     {
-        sqlite3_busy_timeout(db, timeoutSeconds <= 0 ? INT_MAX : (timeoutSeconds > INT_MAX / 1000 ? INT_MAX
-                                                                                                 : timeoutSeconds * 1000));
+        if (timeoutSeconds <= 0)
+            return longestWaitMs.load();
+        return timeoutSeconds > INT_MAX / 1000 ? INT_MAX : timeoutSeconds * 1000;
+    }
+
+    static int onBusy(void *self, int count) noexcept
+    {
+        auto *core = static_cast<Core *>(self);
+        const auto now = std::chrono::steady_clock::now();
+        if (count == 0) {
+            core->waitStart = now;
+            if (!core->waiting) {
+                core->waiting = true;
+                if (const auto observer = waitObserver.load())
+                    observer(true);
+            }
+        }
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - core->waitStart).count();
+        const qint64 left = qint64(core->waitLimitMs()) - waited;
+        if (left <= 0)
+            return 0;
+        static constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+        const int step = count < int(std::size(steps)) ? steps[count] : 100;
+        std::this_thread::sleep_for(std::chrono::milliseconds(qMin<qint64>(step, left)));
+        return 1;
+    }
+
+    // The statement that waited has finished (or failed): the hourglass goes.
+    void endWait()
+    {
+        if (!waiting)
+            return;
+        waiting = false;
+        if (const auto observer = waitObserver.load())
+            observer(false);
     }
 
     const QString &translate(const QString &sql)
@@ -258,9 +312,79 @@ public:
         auto it = translations.find(sql);
         if (it != translations.end())
             return it->second;
+        refreshColumnKinds();
         if (translations.size() > size_t(MaxCachedTranslations))
             translations.clear();
-        return translations.emplace(sql, sqldialect::translate(sql)).first->second;
+        return translations.emplace(sql, sqldialect::translate(sql, &columnKinds)).first->second;
+    }
+
+    // The translation asks which columns hold dates, texts and decimals; read again whenever
+    // the database's schema changed (translations made before are dropped then).
+    void refreshColumnKinds()
+    {
+        auto single = [this](const char *sql, const QByteArray &bind, auto &&row) {
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(stmt);
+                endWait();
+                return;
+            }
+            if (!bind.isNull())
+                sqlite3_bind_text(stmt, 1, bind.constData(), int(bind.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                row(stmt);
+            sqlite3_finalize(stmt);
+            endWait();
+        };
+        int version = -1;
+        single("PRAGMA schema_version", QByteArray(), [&](sqlite3_stmt *st) { version = sqlite3_column_int(st, 0); });
+        if (version == columnKindsVersion)
+            return;
+        columnKindsVersion = version;
+        translations.clear();
+        shortcuts.clear();
+        columnKinds = {};
+        QList<QByteArray> tables;
+        single("select name from sqlite_master where type in ('table', 'view')", QByteArray(), [&](sqlite3_stmt *st) {
+            tables.append(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
+        });
+        for (const QByteArray &table : tables) {
+            const QString tableName = QString::fromUtf8(table).toLower();
+            single("select name, type from pragma_table_info(?)", table, [&](sqlite3_stmt *st) {
+                const QString column =
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))).toLower();
+                const QString type =
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))).toUpper();
+                switch (kindOfDeclaredType(sqlite3_column_text(st, 1) ? reinterpret_cast<const char *>(
+                                                                            sqlite3_column_text(st, 1))
+                                                                      : nullptr)) {
+                case Kind::Date:
+                    columnKinds.dateColumns.insert(column);
+                    break;
+                case Kind::Text:
+                    columnKinds.textColumns.insert(column);
+                    break;
+                case Kind::Decimal: {
+                    // decimal(p,s) / numeric(p,s): the shape values are stored in.
+                    const qsizetype open = type.indexOf(u'(');
+                    const qsizetype comma = type.indexOf(u',', open);
+                    const qsizetype close = type.indexOf(u')', comma);
+                    if ((type.startsWith(u"DEC"_s) || type.startsWith(u"NUMERIC"_s)) && open > 0 && comma > open
+                        && close > comma) {
+                        bool okP = false;
+                        bool okS = false;
+                        const int p = QStringView(type).mid(open + 1, comma - open - 1).trimmed().toInt(&okP);
+                        const int sc = QStringView(type).mid(comma + 1, close - comma - 1).trimmed().toInt(&okS);
+                        if (okP && okS && p > 0 && sc >= 0 && sc <= p)
+                            columnKinds.decimalColumns[tableName].insert(column, {p, sc});
+                    }
+                    break;
+                }
+                default:
+                    break;
+                }
+            });
+        }
     }
 
     sqlite3_stmt *prepare(const QString &sql, bool persistent, bool *multi, const QString &routine)
@@ -270,6 +394,7 @@ public:
         const char *tail = nullptr;
         const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()),
                                           persistent ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail);
+        endWait();
         if (rc != SQLITE_OK) {
             sqlite3_finalize(stmt);
             fail(rc, routine);
@@ -423,6 +548,7 @@ public:
     int step(sqlite3_stmt *stmt, const QString &routine)
     {
         const int rc = sqlite3_step(stmt);
+        endWait();
         if (rc == SQLITE_ROW || rc == SQLITE_DONE)
             return rc;
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
@@ -474,6 +600,7 @@ public:
             sqlite3_stmt *stmt = nullptr;
             const char *tail = nullptr;
             const int rc = sqlite3_prepare_v3(db, p, int(end - p), 0, &stmt, &tail);
+            endWait();
             if (rc != SQLITE_OK) {
                 sqlite3_finalize(stmt);
                 fail(rc, routine);
@@ -511,6 +638,8 @@ public:
         QString sql;
         Entry *entry;
     };
+    sqldialect::ColumnKinds columnKinds;
+    int columnKindsVersion = -2;
     std::unordered_map<QString, QString> translations;
     std::unordered_map<QString, Shortcut> shortcuts;
     std::unordered_map<QString, std::unique_ptr<Entry>> entries;
@@ -1083,11 +1212,17 @@ void keepLocalTimeZoneLoaded()
     });
 }
 
-std::shared_ptr<Core> openCore(const QString &path, int flags, bool newFile)
+bool isBusy(int rc)
+{
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
+
+std::shared_ptr<Core> openCore(const QString &path, int flags, bool newFile, int timeoutSeconds = 30)
 {
     keepLocalTimeZoneLoaded();
     auto core = std::make_shared<Core>();
     core->path = path;
+    core->timeoutSeconds = timeoutSeconds < 0 ? 0 : timeoutSeconds;
     const QByteArray name = path.toUtf8();
     const int rc = sqlite3_open_v2(name.constData(), &core->db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -1096,27 +1231,54 @@ std::shared_ptr<Core> openCore(const QString &path, int flags, bool newFile)
         raise(SqliteConnection::OpenFailed, u"The database '%1' cannot be opened: %2."_s.arg(path, message));
     }
     sqlite3_extended_result_codes(core->db, 1);
+    // The first read waits for a lock as every later statement does.
+    core->applyTimeout();
     // Reading the catalogue proves the file is a database.
     char *error = nullptr;
-    if (sqlite3_exec(core->db, "select count(*) from sqlite_master", nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(error ? error : "unknown error");
+    const int readRc = sqlite3_exec(core->db, "select count(*) from sqlite_master", nullptr, nullptr, &error);
+    core->endWait();
+    if (readRc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error ? error : sqlite3_errstr(readRc));
         sqlite3_free(error);
+        if (isBusy(readRc))
+            raise(SqliteConnection::OpenFailed,
+                  u"The database '%1' is in use by another program and could not be opened within %2 seconds "
+                  "(%3). Try again when it is free."_s.arg(path)
+                      .arg(core->waitLimitMs() / 1000.0)
+                      .arg(message));
+        if ((readRc & 0xff) == SQLITE_CANTOPEN && (flags & SQLITE_OPEN_READONLY))
+            raise(SqliteConnection::OpenFailed,
+                  u"The database '%1' lies in a folder that cannot be written, and this database cannot even be "
+                  "read without creating files beside it (%2). Copy it to a folder with write access, or ask for "
+                  "write access to its folder."_s.arg(path, message));
         raise(SqliteConnection::OpenFailed, u"The file '%1' is not a usable database: %2."_s.arg(path, message));
     }
+    core->readOnly = sqlite3_db_readonly(core->db, "main") == 1;
     const int frc = sqldialect::registerFunctions(core->db);
     if (frc != SQLITE_OK)
         raise(SqliteConnection::OpenFailed,
               u"The database functions cannot be registered: %1."_s.arg(QString::fromUtf8(sqlite3_errstr(frc))));
-    core->applyTimeout();
     core->exec(u"PRAGMA foreign_keys = ON"_s, u"Connection.Open"_s);
     if (newFile)
         core->exec(u"PRAGMA journal_mode = WAL"_s, u"Connection.Open"_s);
     return core;
 }
 
+// Whether the folder holding the file takes new files (the engine's journal lies there).
+bool folderWritable(const QString &path)
+{
+    const QByteArray folder = QFileInfo(path).absolutePath().toLocal8Bit();
+    return ::access(folder.constData(), W_OK) == 0;
+}
+
 } // namespace
 
 std::shared_ptr<SqliteConnection> SqliteConnection::openExisting(const QString &path)
+{
+    return openExisting(path, OpenOptions());
+}
+
+std::shared_ptr<SqliteConnection> SqliteConnection::openExisting(const QString &path, const OpenOptions &options)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
@@ -1130,7 +1292,12 @@ std::shared_ptr<SqliteConnection> SqliteConnection::openExisting(const QString &
     file.close();
     if (header != QByteArray("SQLite format 3", 16))
         raise(OpenFailed, u"The file '%1' is not a SQLite database."_s.arg(path));
-    auto core = openCore(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, false);
+    const QByteArray localPath = path.toLocal8Bit();
+    const bool writable = !options.readOnly && ::access(localPath.constData(), W_OK) == 0 && folderWritable(path);
+    const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    auto core = openCore(path, flags, false, options.timeoutSeconds);
+    if (!writable)
+        core->readOnly = true;
     return std::shared_ptr<SqliteConnection>(new SqliteConnection(std::move(core)));
 }
 
@@ -1167,6 +1334,26 @@ SqliteConnection::~SqliteConnection()
 bool SqliteConnection::isOpen() const
 {
     return true;
+}
+
+bool SqliteConnection::isReadOnly() const
+{
+    return m_core->readOnly;
+}
+
+void SqliteConnection::setLongestWait(int milliseconds)
+{
+    sqlitedetail::longestWaitMs = milliseconds < 0 ? 0 : milliseconds;
+}
+
+int SqliteConnection::longestWait()
+{
+    return sqlitedetail::longestWaitMs.load();
+}
+
+void SqliteConnection::setWaitObserver(WaitObserver observer)
+{
+    sqlitedetail::waitObserver = observer;
 }
 
 int SqliteConnection::execute(const QString &sql, const QVariantList &params)

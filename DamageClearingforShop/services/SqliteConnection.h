@@ -34,9 +34,22 @@ public:
     // The text a bound date, date-time or time value is stored as ("yyyy-MM-dd HH:mm:ss").
     static QString storedText(const QVariant &value);
 
+    struct OpenOptions {
+        // Seconds the opening (and later every statement) waits for a lock another
+        // connection holds (see Connection::setCommandTimeout).
+        int timeoutSeconds = 30;
+        // Opens for reading only, even where the file could be written.
+        bool readOnly = false;
+    };
+
     // Opens an existing database file. A missing file, an empty file or one that is not a
-    // SQLite database raises ModuleError(OpenFailed); no file is ever created here.
+    // SQLite database raises ModuleError(OpenFailed); no file is ever created here. The
+    // opening waits for a lock like every statement and, when it gives up, says the
+    // database is in use. A file or folder that cannot be written opens for reading only
+    // (isReadOnly()); where even reading needs write access (a database with a write-ahead
+    // log in a read-only folder) the opening is refused with a message that says so.
     static std::shared_ptr<SqliteConnection> openExisting(const QString &path);
+    static std::shared_ptr<SqliteConnection> openExisting(const QString &path, const OpenOptions &options);
     // Creates a new database file; raises when the file already exists or cannot be made.
     static std::shared_ptr<SqliteConnection> create(const QString &path);
     // A private database in memory (tests).
@@ -47,6 +60,7 @@ public:
     SqliteConnection &operator=(const SqliteConnection &) = delete;
 
     bool isOpen() const override;
+    bool isReadOnly() const override;
     int execute(const QString &sql, const QVariantList &params = {}) override;
     std::unique_ptr<Recordset> open(const QString &sql, CursorType cursor = CursorType::ForwardOnly,
                                     LockType lock = LockType::ReadOnly,
@@ -66,6 +80,15 @@ public:
     std::unique_ptr<Recordset> openNative(const QString &sql, CursorType cursor = CursorType::ForwardOnly,
                                           LockType lock = LockType::ReadOnly,
                                           const QVariantList &params = {});
+    // The longest wait for a lock under a command time-out of 0, in milliseconds (the
+    // program-wide bound; 5 minutes unless changed).
+    static void setLongestWait(int milliseconds);
+    static int longestWait();
+    // Told when a statement starts waiting for a lock (true) and when the wait is over
+    // (false), to show the hourglass meanwhile. One for the program; empty for none.
+    using WaitObserver = void (*)(bool waiting);
+    static void setWaitObserver(WaitObserver observer);
+
     // Row id of the last inserted row.
     qint64 lastInsertId() const;
 

@@ -55,15 +55,6 @@ qint32 wholeNumber(const QString &procedure, const QVariant &value, const QStrin
     return qint32(n);
 }
 
-double quantity(double v)
-{
-    const auto text = sqldialect::decimalText(v, 18, 3);
-    if (!text)
-        throw ModuleError(ErrorNumber::CommandFailed, SqliteConnection::errorSource(),
-                          u"Arithmetic overflow error converting numeric to data type numeric."_s);
-    return text->toDouble();
-}
-
 QString quantityText(double v)
 {
     return sqldialect::decimalText(v, 38, 3).value_or(QString::number(v));
@@ -93,55 +84,50 @@ QVariant updateShopDamageClearing(SqliteConnection &db, const QVariantList &para
     if (transDate.isNull() || !transDate.isValid())
         transDate = QDateTime::currentDateTime();
 
-    struct Movement {
-        qint32 item;
-        qint32 shipment;
-        double qty;
-    };
-    std::vector<Movement> movements;
+    // The clearing's rows move as a whole (a clearing holds each item and shipment once): first
+    // the refusal, naming the first row in the clearing's order that cannot move; then the
+    // stock rows, the stock rows a put-back needs that did not exist, and the ledger.
+    const double sign = apply ? -1.0 : 1.0;
+    const QString moving = u" from LOsShopDamageClearingDetails d where d.dcdclearingid = ? and d.dcdshopid = ? "
+                           "and abs(d.dcdwriteoffqty) >= 0.0005"_s;
     {
-        auto details = db.openNative(u"select dcditemid, dcdShipmentID, dcdwriteoffqty from LOsShopDamageClearingDetails "
-                                     "where dcdclearingid = ? and dcdshopid = ? order by _rowid_"_s,
-                                     CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId});
-        for (; !details->eof(); details->moveNext()) {
-            const double qty = details->field(2).toDouble();
-            if (std::fabs(qty) < QuantityTolerance)
-                continue; // a row without a write-off moves nothing
-            movements.push_back({details->field(0).toInt(), details->field(1).toInt(), qty});
-        }
-    }
-
-    for (const Movement &m : movements) {
-        const double change = apply ? -m.qty : m.qty;
-        const QVariantList key{shopId, m.item, m.shipment};
-        auto stock = db.openNative(u"select badstock from ShopStock where shopid = ? and itemid = ? and shipmentid = ?"_s,
-                                   CursorType::ForwardOnly, LockType::ReadOnly, key);
-        const bool found = !stock->eof();
-        const double before = found ? stock->field(0).toDouble() : 0.0;
-        stock->close();
-        const double after = quantity(before + change);
-        if (after < -QuantityTolerance || (!found && change < 0)) {
+        auto refused = db.openNative(
+            u"select d.dcditemid, d.dcdShipmentID, d.dcdwriteoffqty, s.badstock "
+            "from LOsShopDamageClearingDetails d left join ShopStock s on s.shopid = d.dcdshopid "
+            "and s.itemid = d.dcditemid and s.shipmentid = d.dcdShipmentID "
+            "where d.dcdclearingid = ? and d.dcdshopid = ? and abs(d.dcdwriteoffqty) >= 0.0005 "
+            "and ((s.badstock is null and ? < 0) or round(coalesce(s.badstock, 0) + ? * d.dcdwriteoffqty, 3) < -0.0005) "
+            "order by d._rowid_ limit 1"_s,
+            CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId, sign, sign});
+        if (!refused->eof()) {
+            const bool found = !refused->field(3).isNull();
+            const double before = found ? refused->field(3).toDouble() : 0.0;
             fail(name, u"clearing %1 cannot %2 %3 of item %4, shipment %5 in shop %6: the bad stock is %7%8."_s
                            .arg(clearingId)
-                           .arg(apply ? u"write off"_s : u"put back"_s, quantityText(m.qty))
-                           .arg(m.item)
-                           .arg(m.shipment)
+                           .arg(apply ? u"write off"_s : u"put back"_s, quantityText(refused->field(2).toDouble()))
+                           .arg(refused->field(0).toInt())
+                           .arg(refused->field(1).toInt())
                            .arg(shopId)
                            .arg(quantityText(before), found ? QString() : u" (no stock row)"_s));
         }
-        if (found) {
-            db.executeNative(u"update ShopStock set badstock = ? where shopid = ? and itemid = ? and shipmentid = ?"_s,
-                             {after, shopId, m.item, m.shipment});
-        } else {
-            db.executeNative(u"insert into ShopStock (shopid, itemid, shipmentid, goodstock, badstock) "
-                             "values (?, ?, ?, 0, ?)"_s,
-                             {shopId, m.item, m.shipment, after});
-        }
-        db.executeNative(u"insert into ShopStockLedger (shopid, itemid, shipmentid, transdate, transtype, refid, "
-                         "goodqty, badqty) values (?, ?, ?, ?, ?, ?, 0, ?)"_s,
-                         {shopId, m.item, m.shipment, transDate, apply ? u"DMGCLR"_s : u"DMGREV"_s, clearingId,
-                          quantity(change)});
     }
+    db.executeNative(u"update ShopStock set badstock = round(badstock + ? * d.dcdwriteoffqty, 3)"_s + moving
+                         + u" and ShopStock.shopid = d.dcdshopid and ShopStock.itemid = d.dcditemid "
+                           "and ShopStock.shipmentid = d.dcdShipmentID"_s,
+                     {sign, clearingId, shopId});
+    if (!apply) {
+        db.executeNative(u"insert into ShopStock (shopid, itemid, shipmentid, goodstock, badstock) "
+                         "select d.dcdshopid, d.dcditemid, d.dcdShipmentID, 0, round(d.dcdwriteoffqty, 3)"_s
+                             + moving
+                             + u" and not exists (select 1 from ShopStock s where s.shopid = d.dcdshopid "
+                               "and s.itemid = d.dcditemid and s.shipmentid = d.dcdShipmentID)"_s,
+                         {clearingId, shopId});
+    }
+    db.executeNative(u"insert into ShopStockLedger (shopid, itemid, shipmentid, transdate, transtype, refid, goodqty, "
+                     "badqty) select d.dcdshopid, d.dcditemid, d.dcdShipmentID, ?, ?, ?, 0, "
+                     "round(? * d.dcdwriteoffqty, 3)"_s
+                         + moving + u" order by d._rowid_"_s,
+                     {transDate, apply ? u"DMGCLR"_s : u"DMGREV"_s, clearingId, sign, clearingId, shopId});
     return 0;
 }
 

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <sqlite3.h>
+
 using namespace dmgclr;
 using namespace Qt::StringLiterals;
 
@@ -49,6 +51,11 @@ private slots:
     void clearingNumberQuery();
     void itemListQueryShowsThreeDecimals();
     void browseListUsesTheDateIndex();
+    void comparisonsAndWrites_data();
+    void comparisonsAndWrites();
+    void nestingIsBounded();
+    void unbalancedCallsTranslateWhole();
+    void exceptionsStayInTheCallback();
 
 private:
     std::shared_ptr<SqliteConnection> m_db;
@@ -135,6 +142,25 @@ void TestDbDialect::serverMeaning_data()
     row("convert varchar", u"convert(varchar(4), 'abcdef')"_s, u"abcd"_s);
     row("case when", u"case 1 when 1 then 'Yes' when 0 then 'No' end"_s, u"Yes"_s);
     row("upper ltrim rtrim", u"ltrim(rtrim(upper('  ab  ')))"_s, u"AB"_s);
+    row("style 103", u"convert(varchar(10), convert(datetime, '20260105'), 103)"_s, u"05/01/2026"_s);
+    row("style 103 read", u"convert(varchar(8), convert(datetime, '05/01/2026', 103), 112)"_s, u"20260105"_s);
+    row("style 103 of a stored date", u"convert(varchar(10), '2026-12-31 10:00:00', 103)"_s, u"31/12/2026"_s);
+    row("style of a plain text ignored", u"convert(varchar(10), 'abc', 103)"_s, u"abc"_s);
+    row("unknown style fails", u"convert(varchar(10), convert(datetime, '20260105'), 999)"_s, Failed);
+    row("datetime of a huge float fails", u"convert(datetime, 1e300)"_s, Failed);
+    row("datetime past 9999 fails", u"convert(datetime, 3000000)"_s, Failed);
+    row("datetime before 1753 fails", u"convert(datetime, '17000101')"_s, Failed);
+    row("datetime day number", u"convert(datetime, 1)"_s, u"1900-01-02 00:00:00"_s);
+    row("right of a huge length fails", u"right('abc', 1e300)"_s, Failed);
+    row("left of a huge negative fails", u"left('abc', -1e300)"_s, Failed);
+    row("substring of a huge start fails", u"substring('abc', 1e300, 1)"_s, Failed);
+    row("float overflow fails", u"convert(float, '1e400')"_s, Failed);
+    row("plus joins texts", u"'[' + 'a' + ']'"_s, u"[a]"_s);
+    row("plus joins a function's text", u"upper('a') + 'b'"_s, u"Ab"_s);
+    row("plus adds numbers", u"1 + 2"_s, 3);
+    row("trailing blanks equal", u"case when 'DC' = 'DC ' then 1 else 0 end"_s, 1);
+    row("accents without case", u"case when 'é' = 'É' then 1 else 0 end"_s, 1);
+    row("accents differ", u"case when 'e' = 'é' then 1 else 0 end"_s, 0);
     row("max of converted", u"isnull(max(convert(int,right(x,len(x)-2))),0) from (select 'DC9' x union all select 'DC10')"_s,
         10);
 }
@@ -235,6 +261,7 @@ void TestDbDialect::compactDateAgainstMidnight()
 
 void TestDbDialect::onlyValidDatesNextToComparisonsChange()
 {
+    m_db->execute(u"create table T (x TEXT, a DATETIME, b DATETIME, c DATETIME)"_s);
     const QString translated =
         m_db->translated(u"select '20230301', x from T where a > '20231301' and b = '2023031' and c = '20230301'"_s);
     QVERIFY2(translated.startsWith(u"select '20230301', x"_s), qPrintable(translated));
@@ -350,6 +377,112 @@ void TestDbDialect::itemListQueryShowsThreeDecimals()
         rows << fields.join(u'|');
     }
     QCOMPARE(rows, (QStringList{u"A-10|Soap|5.000|5.000|100|10|PCS"_s, u"A-11|Rice|2.500|2.500|101|11|PCS"_s}));
+}
+
+void TestDbDialect::comparisonsAndWrites_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QVariant>("expected");
+    auto row = [](const char *name, const QString &statement, const QString &check, const QVariant &expected) {
+        QTest::newRow(name) << statement << check << expected;
+    };
+    const QString none;
+    row("N literal on a binary column", none, u"select count(*) from K where b = N'abc'"_s, 1);
+    row("N literal first", none, u"select count(*) from K where N'abc' = b"_s, 1);
+    row("trailing blanks on a column", none, u"select count(*) from K where b = 'ABC  '"_s, 1);
+    row("trailing blanks stored", none, u"select count(*) from K where p = 'DC'"_s, 1);
+    row("accented case on a column", none, u"select count(*) from K where e = 'ÉTÉ'"_s, 1);
+    row("eight digits on a text column", none, u"select count(*) from K where code = '20260101'"_s, 1);
+    row("eight digits on a date column", none, u"select count(*) from K where d = '20260101'"_s, 1);
+    row("eight digits on an aliased date column", none, u"select count(*) from K k where k.d >= '20260101'"_s, 1);
+    row("eight digits first", none, u"select count(*) from K where '20260101' = d"_s, 1);
+    row("plus on text columns", none, u"select b + code from K"_s, u"ABC20260101"_s);
+    row("plus on number columns", none, u"select n + n from K"_s, 14);
+    row("insert rounds to the scale", u"insert into K (b, amount) values ('x', 1.23456)"_s,
+        u"select amount from K where b = 'x'"_s, 1.235);
+    row("insert of a parameter rounds", u"insert into K (b, amount) values ('x', ?)"_s,
+        u"select amount from K where b = 'x'"_s, 1.0);
+    row("insert rounds half away", u"insert into K (b, amount) values ('x', -2.0005)"_s,
+        u"select amount from K where b = 'x'"_s, -2.001);
+    row("update rounds to the scale", u"update K set amount = 2.0005, n = 8 where b = 'abc'"_s,
+        u"select amount from K where b = 'abc'"_s, 2.001);
+    row("update of an expression rounds", u"update K set amount = amount * 1.0005 where b = 'abc'"_s,
+        u"select amount from K where b = 'abc'"_s, 1.001);
+    row("overflowing decimal fails", u"insert into K (b, amount) values ('x', 1e16)"_s,
+        u"select count(*) from K where b = 'x'"_s, 0);
+}
+
+void TestDbDialect::comparisonsAndWrites()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, check);
+    QFETCH(QVariant, expected);
+    m_db->execute(u"create table K (b TEXT, p TEXT, e TEXT, code VARCHAR(20), d DATETIME, n INTEGER, "
+                  "amount DECIMAL(18,3))"_s);
+    m_db->execute(u"insert into K (b, p, e, code, d, n, amount) values ('ABC', 'DC ', 'été', '20260101', "
+                  "'2026-01-01 00:00:00', 7, 1)"_s);
+    if (!statement.isEmpty()) {
+        try {
+            m_db->execute(statement, statement.contains(u'?') ? QVariantList{1.0004} : QVariantList{});
+        } catch (const ModuleError &) {
+            // a refused write leaves nothing behind: the check tells
+        }
+    }
+    const QVariant actual = m_db->open(check)->field(0);
+    if (expected.typeId() == QMetaType::Double)
+        QCOMPARE(actual.toDouble(), expected.toDouble());
+    else
+        QCOMPARE(actual.toString(), expected.toString());
+}
+
+void TestDbDialect::nestingIsBounded()
+{
+    auto nested = [](int depth) {
+        QString sql = u"select "_s;
+        for (int i = 0; i < depth; ++i)
+            sql += u"len("_s;
+        sql += u"'x'"_s;
+        for (int i = 0; i < depth; ++i)
+            sql += u")"_s;
+        return sql;
+    };
+    QString error;
+    try {
+        m_db->translated(nested(30000));
+    } catch (const ModuleError &e) {
+        error = e.description();
+    }
+    QVERIFY2(error.contains(u"levels deep"_s), qPrintable(error));
+    QVERIFY(m_db->translated(nested(50)).startsWith(u"select dmg_len(dmg_len("_s));
+}
+
+void TestDbDialect::unbalancedCallsTranslateWhole()
+{
+    QString sql = u"select "_s;
+    for (int i = 0; i < 100000; ++i)
+        sql += u"f("_s;
+    QCOMPARE(m_db->translated(sql), sql);
+}
+
+void TestDbDialect::exceptionsStayInTheCallback()
+{
+    const int rc = sqlite3_create_function_v2(
+        m_db->handle(), "throwing", 1, SQLITE_UTF8, nullptr,
+        [](sqlite3_context *ctx, int, sqlite3_value **argv) {
+            sqldialect::guardCallback(ctx, [&] {
+                if (sqlite3_value_int(argv[0]) == 1)
+                    throw std::runtime_error("thrown inside");
+                throw 42;
+            });
+        },
+        nullptr, nullptr, nullptr);
+    QCOMPARE(rc, SQLITE_OK);
+    QString error;
+    QCOMPARE(evaluate(*m_db, u"throwing(1)"_s, &error), QVariant(Failed));
+    QVERIFY2(error.contains(u"thrown inside"_s), qPrintable(error));
+    QCOMPARE(evaluate(*m_db, u"throwing(2)"_s, &error), QVariant(Failed));
+    QVERIFY2(error.contains(u"Unknown error"_s), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestDbDialect)

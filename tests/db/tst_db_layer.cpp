@@ -130,8 +130,6 @@ void TestDbLayer::valuesReadTyped()
                 continue;
             }
             QCOMPARE(v.typeId(), expected.typeId());
-            if (!test::onServer() && QTest::currentDataTag() == "decimal rounded to its scale"_ba)
-                QEXPECT_FAIL("", "SQLite keeps a decimal column's value unrounded", Continue);
             if (expected.typeId() == QMetaType::Double)
                 QVERIFY2(qFuzzyCompare(v.toDouble(), expected.toDouble()), qPrintable(v.toString()));
             else
@@ -182,9 +180,6 @@ void TestDbLayer::serverFunctions()
     QFETCH(QString, sql);
     QFETCH(QVariantList, params);
     QFETCH(QString, expected);
-    // Known differences of the embedded database's translation, kept visible here.
-    if (!test::onServer() && QTest::currentDataTag() == "text + text"_ba)
-        QEXPECT_FAIL("", "the SQLite translation adds texts as numbers", Continue);
     try {
         QCOMPARE(scalar(*m_db, sql, params).toString(), expected);
     } catch (const ModuleError &e) {

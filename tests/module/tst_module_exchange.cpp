@@ -48,6 +48,12 @@ void TestModuleExchange::init()
     exec(rate, {1, 1, 3, 3.7, 3.75});
     exec(rate, {2, 1, 1, 1.0, 1.0});
     exec(rate, {2, 1, 3, 4.0, 4.5});
+    exec(rate, {1, 1, 40, 0.00004, 0.00004});
+    exec(rate, {1, 1, 41, 1.2e-5, 1.2e-5});
+    exec(rate, {1, 1, 42, 0.0001, 0.0001});
+    for (const int currency : {40, 41, 42})
+        exec(u"insert into avendormaster (CompanyID, vendorID, vendorname, currencyid) values (?, ?, ?, ?)"_s,
+             {1, currency, u"Vendor"_s, currency});
     exec(u"insert into avendormaster (CompanyID, vendorID, vendorname, currencyid) values (?, ?, ?, ?)"_s,
          {1, 10, u"Vendor"_s, 3});
     exec(u"insert into acustomermaster (CompanyID, customerID, customername, currencyid) values (?, ?, ?, ?)"_s,
@@ -80,6 +86,10 @@ void TestModuleExchange::addExchangeRate_data()
     QTest::newRow("currency without a rate") << u"1:3:-1:3.75:"_s << u"D"_s << 5 << u"1:3:-1:3.75:"_s;
     QTest::newRow("no such vendor") << u"1:-1:"_s << u"V"_s << 999 << u"1:-1:"_s;
     QTest::newRow("first call, no such company") << QString() << u"Z"_s << 42 << QString();
+    // Rates below 0.0001 are written without an exponent, whose "-" would split the text.
+    QTest::newRow("rate 0.00004") << u"1:-1:"_s << u"V"_s << 40 << u"1:40:-1:0.00004:"_s;
+    QTest::newRow("rate 1.2E-05") << u"1:-1:"_s << u"V"_s << 41 << u"1:41:-1:0.000012:"_s;
+    QTest::newRow("rate 0.0001") << u"1:-1:"_s << u"V"_s << 42 << u"1:42:-1:0.0001:"_s;
 }
 
 void TestModuleExchange::addExchangeRate()

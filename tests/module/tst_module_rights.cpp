@@ -6,6 +6,7 @@
 #include "platform/FlexGrid.h"
 
 #include <QObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace dmgclr;
@@ -41,6 +42,8 @@ private slots:
     void userRights_data();
     void userRights();
     void adminGrantsNothingInBothRoutines();
+    void readOnlyDatabaseGrantsNoWriting_data();
+    void readOnlyDatabaseGrantsNoWriting();
 
     void markCancelledRowsPaintsAndSelects();
     void markCancelledRowsDeleteRule_data();
@@ -122,6 +125,45 @@ void TestModuleRights::adminGrantsNothingInBothRoutines()
         MarkCancelledRows(grid, &cmdDelete);
         QCOMPARE(cmdDelete.property("enabled").toBool(), false);
     }
+}
+
+void TestModuleRights::readOnlyDatabaseGrantsNoWriting_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<bool>("granted");
+    QTest::newRow("new") << u"N"_s << false;
+    QTest::newRow("edit") << u"e"_s << false;
+    QTest::newRow("delete") << u"D"_s << false;
+    QTest::newRow("print") << u"P"_s << true;
+}
+
+// A database opened for browsing only: the writing commands are never granted, by the rights
+// test nor by the Delete refresh on an open row.
+void TestModuleRights::readOnlyDatabaseGrantsNoWriting()
+{
+    QFETCH(QString, letter);
+    QFETCH(bool, granted);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"ro.db"_s);
+    {
+        auto db = SqliteConnection::create(path);
+        migrateSchema(*db);
+    }
+    SqliteConnection::OpenOptions options;
+    options.readOnly = true;
+    moduleContext().adocon = SqliteConnection::openExisting(path, options);
+    moduleContext().strFunctionRights = u"NEDP"_s;
+
+    QCOMPARE(fnUSerRights(letter), granted);
+
+    FlexGrid grid;
+    fillBrowseGrid(grid, {u"No"_s});
+    grid.setRow(1);
+    QObject cmdDelete;
+    cmdDelete.setProperty("enabled", false);
+    MarkCancelledRows(grid, &cmdDelete);
+    QCOMPARE(cmdDelete.property("enabled").toBool(), false);
+    moduleContext().adocon.reset();
 }
 
 void TestModuleRights::markCancelledRowsPaintsAndSelects()

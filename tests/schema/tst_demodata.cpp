@@ -402,7 +402,15 @@ void tst_DemoData::settingsFile()
         value.toShort(&number);
         QVERIFY2(number, qPrintable(key + u'=' + value));
     }
-    QCOMPARE(values.size(), keys.size());
+    // Beside them: the text report's code page (empty: the system's) and the report engine's
+    // log-on values, with no password.
+    QCOMPARE(values.value(QStringLiteral("CODEPAGE")), QString());
+    QCOMPARE(values.value(QStringLiteral("REPORTSERVER")), QStringLiteral("admindsnv2"));
+    QCOMPARE(values.value(QStringLiteral("REPORTDATABASE")), QStringLiteral("adminv2"));
+    QCOMPARE(values.value(QStringLiteral("REPORTUSER")), QStringLiteral("admin"));
+    QCOMPARE(values.value(QStringLiteral("REPORTPASSWORD")), QString());
+    QCOMPARE(values.size(), keys.size() + 5);
+    QVERIFY(QFileInfo(folder + QStringLiteral("/reports/rptshopdamage.rpt")).isFile());
     QCOMPARE(values.value(QStringLiteral("PAGEWIDTH")), QStringLiteral("80"));
     QCOMPARE(values.value(QStringLiteral("INTERNALPRINTNOOFRECORDS")), QStringLiteral("60"));
     // The report layout leaves the description column room.

@@ -196,7 +196,12 @@ void tst_Schema::textComparesWithoutCase()
                 {1, QStringLiteral("DamageClearingShop"), QStringLiteral("lvwItems"), QStringLiteral("frmDamageClearing")});
     QCOMPARE(count(*db, QStringLiteral("select count(*) from lousers where username = 'RAVI KUMAR'")), 1);
     QCOMPARE(count(*db, QStringLiteral("select count(*) from alistviewheader where lvwname = 'LVWITEMS'")), 1);
-    QCOMPARE(count(*db, QStringLiteral("select count(*) from lousers where username = 'Ravi Kumar '")), 0);
+    // Trailing blanks do not count, and case is ignored beyond ASCII letters, as on the server.
+    QCOMPARE(count(*db, QStringLiteral("select count(*) from lousers where username = 'Ravi Kumar '")), 1);
+    db->execute(QStringLiteral("insert into lousers (userid, shopid, username) values (?, ?, ?)"),
+                {2, 1, QStringLiteral("Élodie")});
+    QCOMPARE(count(*db, QStringLiteral("select count(*) from lousers where username = 'élodie'")), 1);
+    QCOMPARE(count(*db, QStringLiteral("select count(*) from lousers where username = ?"), {QStringLiteral("ÉLODIE  ")}), 1);
 }
 
 void tst_Schema::splitStatements_data()

@@ -1,0 +1,166 @@
+#include "printing/PrintOutput.h"
+
+#include "platform/ModuleError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStandardPaths>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+#include <algorithm>
+
+namespace dmgclr {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString &screenFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QFont fixedFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    return font;
+}
+
+} // namespace
+
+QString windowsDirectory()
+{
+#ifdef Q_OS_WIN
+    wchar_t buffer[260] = {};
+    const UINT length = GetWindowsDirectoryW(buffer, 260);
+    return length > 0 && length < 260 ? QString::fromWCharArray(buffer, int(length)) : QString();
+#else
+    return {};
+#endif
+}
+
+QString fnEditorCommand(const QString &windowsDirectory)
+{
+    if (windowsDirectory.contains(u"WINDOWS"_s, Qt::CaseSensitive))
+        return windowsDirectory + u"\\command\\edit.com "_s;
+    return windowsDirectory + u"\\system32\\edit.com "_s;
+}
+
+bool editorProgramExists(const QString &editorCommand)
+{
+    const QString program = editorCommand.trimmed();
+    if (program.isEmpty() || program.startsWith(u'\\'))
+        return false;
+    return QFileInfo(QDir::fromNativeSeparators(program)).isFile();
+}
+
+QString screenReportFolder()
+{
+    if (!screenFolderOverride().isEmpty())
+        return screenFolderOverride();
+    for (const QString &candidate : {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                     QDir::homePath(), QDir::tempPath()}) {
+        if (!candidate.isEmpty() && QDir().mkpath(candidate) && QFileInfo(candidate).isWritable())
+            return candidate;
+    }
+    return QDir::tempPath();
+}
+
+QString screenReportPath()
+{
+    return QDir(screenReportFolder()).filePath(u"Damage.txt"_s);
+}
+
+void setScreenReportFolder(const QString &folder)
+{
+    screenFolderOverride() = folder;
+}
+
+QList<QStringList> textReportPages(const QString &text)
+{
+    QList<QStringList> pages(1);
+    QString body = text;
+    body.replace(u"\r\n"_s, u"\n"_s);
+    if (body.endsWith(u'\n'))
+        body.chop(1);
+    if (body.isEmpty())
+        return pages;
+    for (const QString &line : body.split(u'\n')) {
+        QString rest = line;
+        qsizetype ff;
+        while ((ff = rest.indexOf(QChar(12))) >= 0) {
+            const QString before = rest.left(ff);
+            if (!before.isEmpty())
+                pages.last().append(before);
+            pages.append(QStringList());
+            rest = rest.mid(ff + 1);
+        }
+        if (!rest.isEmpty() || line.indexOf(QChar(12)) < 0)
+            pages.last().append(rest);
+    }
+    return pages;
+}
+
+void paintTextPages(QPainter &painter, QPagedPaintDevice &device, const QList<QStringList> &pages)
+{
+    const QRectF paper = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    qsizetype widest = 20;
+    for (const QStringList &page : pages)
+        for (const QString &line : page)
+            widest = std::max(widest, line.size());
+    QFont font = fixedFont();
+    // Find the largest pixel size (up to 10 pt) at which the widest line fits.
+    const double pointPixels = device.logicalDpiX() / 72.0;
+    int pixels = std::max(1, int(10 * pointPixels));
+    for (; pixels > 1; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetricsF(font, &device).horizontalAdvance(QString(widest, u'M')) <= paper.width())
+            break;
+    }
+    font.setPixelSize(pixels);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QFontMetricsF metrics(font, &device);
+    const double lineHeight = metrics.lineSpacing();
+    const int perPaper = std::max(1, int(paper.height() / lineHeight));
+    bool first = true;
+    for (const QStringList &page : pages) {
+        for (qsizetype start = 0; start < std::max<qsizetype>(page.size(), 1); start += perPaper) {
+            if (!first)
+                device.newPage();
+            first = false;
+            double y = metrics.ascent();
+            for (qsizetype i = start; i < std::min<qsizetype>(page.size(), start + perPaper); ++i) {
+                painter.drawText(QPointF(0, y), page[i]);
+                y += lineHeight;
+            }
+        }
+    }
+}
+
+void writeTextReportPdf(const QList<QStringList> &pages, const QString &path, const QString &title)
+{
+    QPdfWriter writer(path);
+    writer.setTitle(title);
+    writer.setCreator(u"Damage Clearing for Shop"_s);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw ModuleError(75, u"dmgclr01"_s, u"The PDF file %1 cannot be written."_s.arg(QDir::toNativeSeparators(path)));
+    paintTextPages(painter, writer, pages);
+    if (!painter.end())
+        throw ModuleError(75, u"dmgclr01"_s, u"The PDF file %1 cannot be written."_s.arg(QDir::toNativeSeparators(path)));
+}
+
+} // namespace dmgclr

@@ -1,0 +1,431 @@
+#include "printing/PrintWindows.h"
+
+#include "platform/ComponentRegistry.h"
+#include "platform/Convert.h"
+#include "platform/ModuleError.h"
+#include "platform/ReportEngine.h"
+#include "printing/PrintOutput.h"
+#include "printing/TextReport.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace dmgclr {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString EngineSource = ReportEngineProgId;
+
+QPushButton *button(QWidget *parent, QBoxLayout *layout, const QString &name, const QString &text)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    layout->addWidget(b);
+    return b;
+}
+
+QString pdfNameFor(const QString &base)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(base);
+}
+
+// --- the preview's page -----------------------------------------------------------------
+
+class PageCanvas : public QWidget {
+public:
+    PageCanvas(const ReportDocumentLayout &layout, const int &page, const double &zoom, QWidget *parent)
+        : QWidget(parent), m_layout(layout), m_page(page), m_zoom(zoom)
+    {
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, Qt::white);
+        setPalette(p);
+    }
+    QSize sizeHint() const override
+    {
+        const double scale = m_zoom * logicalDpiX() / 72.0;
+        return (m_layout.pageSizePt * scale).toSize();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_page < 0 || m_page >= m_layout.pages.size())
+            return;
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double scale = m_zoom * logicalDpiX() / 72.0;
+        painter.scale(scale, scale);
+        paintReportPage(painter, m_layout, m_page);
+    }
+
+private:
+    const ReportDocumentLayout &m_layout;
+    const int &m_page;
+    const double &m_zoom;
+};
+
+// --- the built-in engine ------------------------------------------------------------------
+
+QPointer<ReportPreviewWindow> &lastPreview()
+{
+    thread_local QPointer<ReportPreviewWindow> window;
+    return window;
+}
+
+class BuiltInFormula : public ReportFormulaField {
+public:
+    explicit BuiltInFormula(QVariant &slot) : m_slot(slot) {}
+    void setFormula(const QVariant &value) override { m_slot = value; }
+
+private:
+    QVariant &m_slot;
+};
+
+struct DocumentState {
+    QString path;
+    ReportDesign design;
+    std::array<QVariant, 4> formulas;
+    std::array<bool, 32> options{};
+};
+
+class BuiltInFormulas : public ReportFormulaFields {
+public:
+    explicit BuiltInFormulas(std::shared_ptr<DocumentState> state) : m_state(std::move(state)) {}
+    std::shared_ptr<ReportFormulaField> item(qint16 position) override
+    {
+        if (position < 1 || position > qint16(m_state->formulas.size()))
+            throw ModuleError(ErrorNumber::SubscriptOutOfRange, EngineSource,
+                              u"The report has no formula field at position %1."_s.arg(position));
+        return std::make_shared<BuiltInFormula>(m_state->formulas[size_t(position - 1)]);
+    }
+
+private:
+    std::shared_ptr<DocumentState> m_state;
+};
+
+class BuiltInOptions : public ReportPreviewOptions {
+public:
+    explicit BuiltInOptions(std::shared_ptr<DocumentState> state) : m_state(std::move(state)) {}
+    void setOption(int dispatchId, bool value) override
+    {
+        if (dispatchId < 0 || dispatchId >= int(m_state->options.size()))
+            throw ModuleError(438, EngineSource, u"Object doesn't support this property or method"_s);
+        m_state->options[size_t(dispatchId)] = value;
+    }
+
+private:
+    std::shared_ptr<DocumentState> m_state;
+};
+
+// Preview options: 8 printing, 7 export (PDF), 14 page controls, 12 zoom controls.
+class BuiltInDocument : public ReportDocument {
+public:
+    explicit BuiltInDocument(std::shared_ptr<DocumentState> state) : m_state(std::move(state)) {}
+    std::shared_ptr<ReportPreviewOptions> previewOptions() override { return std::make_shared<BuiltInOptions>(m_state); }
+    std::shared_ptr<ReportFormulaFields> formulaFields() override { return std::make_shared<BuiltInFormulas>(m_state); }
+    void preview(const QString &title, qint16, qint16, qint16, qint16, qint32 windowStyle) override
+    {
+        const auto &f = m_state->formulas;
+        const qint32 shopId = f[0].isNull() ? 0 : convert::toInt32(f[0]);
+        const qint32 clearingId = f[1].isNull() ? 0 : convert::toInt32(f[1]);
+        const ClearingReportData data = ClearingReportData::load(shopId, clearingId, convert::toText(f[2]),
+                                                                 convert::toText(f[3]));
+        ReportDocumentLayout layout = layoutClearingReport(m_state->design, data);
+        const auto &o = m_state->options;
+        // A modal window in front (the print dialog) owns the preview, so the preview takes
+        // input while that window stays open.
+        auto *window = new ReportPreviewWindow(std::move(layout), title, o[8], o[7], o[14], o[12],
+                                               QApplication::activeModalWidget());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        lastPreview() = window;
+        if (windowStyle & 0x01000000)
+            window->showMaximized();
+        else
+            window->show();
+    }
+
+private:
+    std::shared_ptr<DocumentState> m_state;
+};
+
+class BuiltInApplication : public ReportEngineApplication {
+public:
+    void logOn(const QString &library, const QString &server, const QString &database, const QString &user,
+               const QString &) override
+    {
+        // The clearing is read through the module's own connection: the log-on names the
+        // source for the record only, and no password is kept.
+        m_library = library;
+        m_server = server;
+        m_database = database;
+        m_user = user;
+    }
+    std::shared_ptr<ReportDocument> openReport(QString &path) override
+    {
+        auto state = std::make_shared<DocumentState>();
+        state->path = path;
+        state->design = ReportDesign::load(path);
+        return std::make_shared<BuiltInDocument>(state);
+    }
+
+private:
+    QString m_library, m_server, m_database, m_user;
+};
+
+// --- "To Printer" on a printer the system knows -------------------------------------------
+
+class PrinterPort : public QBuffer {
+public:
+    explicit PrinterPort(const QPrinterInfo &printer) : m_printer(printer) { open(QIODevice::WriteOnly); }
+    void close() override
+    {
+        if (!isOpen())
+            return;
+        const QByteArray bytes = data();
+        QBuffer::close();
+        if (bytes.isEmpty())
+            return;
+        QPrinter printer(m_printer);
+        printer.setDocName(u"Damage Clearing"_s);
+        QPainter painter;
+        if (!painter.begin(&printer))
+            throw ModuleError(57, u"dmgclr01"_s, u"Device I/O error: the printer %1 cannot print."_s.arg(m_printer.printerName()));
+        paintTextPages(painter, printer, textReportPages(QString::fromLocal8Bit(bytes)));
+        painter.end();
+    }
+
+private:
+    QPrinterInfo m_printer;
+};
+
+} // namespace
+
+// --- TextReportViewer -------------------------------------------------------------------------
+
+TextReportViewer::TextReportViewer(const QString &reportFile, QWidget *parent)
+    : QDialog(parent, Qt::Window), m_file(reportFile)
+{
+    setObjectName(u"TextReportViewer"_s);
+    QFile file(reportFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ModuleError(75, u"dmgclr01"_s, u"Path/File access error: "_s + reportFile + u": "_s + file.errorString());
+    m_pages = textReportPages(QString::fromLocal8Bit(file.readAll()));
+    setWindowTitle(QFileInfo(reportFile).fileName() + u" - "_s + QDir::toNativeSeparators(reportFile));
+
+    auto *layout = new QVBoxLayout(this);
+    auto *buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    connect(button(this, buttons, u"cmdPrint"_s, u"&Print..."_s), &QPushButton::clicked, this,
+            &TextReportViewer::printClicked);
+    connect(button(this, buttons, u"cmdSavePdf"_s, u"Save as P&DF..."_s), &QPushButton::clicked, this,
+            &TextReportViewer::savePdfClicked);
+    buttons->addStretch();
+    connect(button(this, buttons, u"cmdClose"_s, u"Close"_s), &QPushButton::clicked, this, &QDialog::reject);
+
+    m_text = new QPlainTextEdit(this);
+    m_text->setObjectName(u"txtReport"_s);
+    m_text->setReadOnly(true);
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    m_text->setFont(font);
+    QStringList shown;
+    for (qsizetype p = 0; p < m_pages.size(); ++p) {
+        if (p > 0)
+            shown.append(u"\u2500\u2500\u2500\u2500\u2500\u2500 page %1 \u2500\u2500\u2500\u2500\u2500\u2500"_s.arg(p + 1));
+        shown.append(m_pages[p]);
+    }
+    m_text->setPlainText(shown.join(u'\n'));
+    layout->addWidget(m_text);
+    m_text->setFocus();
+}
+
+void TextReportViewer::saveAsPdf(const QString &path)
+{
+    writeTextReportPdf(m_pages, path, u"Damage Clearing"_s);
+}
+
+void TextReportViewer::printTo(QPrinter &printer)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw ModuleError(57, u"dmgclr01"_s, u"Device I/O error: the printer cannot print."_s);
+    paintTextPages(painter, printer, m_pages);
+    painter.end();
+}
+
+void TextReportViewer::printClicked()
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        printTo(printer);
+}
+
+void TextReportViewer::savePdfClicked()
+{
+    const QString path = QFileDialog::getSaveFileName(this, u"Save as PDF"_s, pdfNameFor(u"Damage.pdf"_s),
+                                                      u"PDF files (*.pdf)"_s);
+    if (!path.isEmpty())
+        saveAsPdf(path);
+}
+
+// --- ReportPreviewWindow ----------------------------------------------------------------------
+
+ReportPreviewWindow::ReportPreviewWindow(ReportDocumentLayout layout, const QString &title, bool canPrint,
+                                         bool canExport, bool canPage, bool canZoom, QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      m_layout(std::move(layout))
+{
+    setObjectName(u"ReportPreview"_s);
+    setWindowTitle(title);
+    auto *main = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    main->addLayout(bar);
+    QPushButton *print = button(this, bar, u"cmdPrint"_s, u"&Print..."_s);
+    print->setVisible(canPrint);
+    connect(print, &QPushButton::clicked, this, &ReportPreviewWindow::printClicked);
+    QPushButton *pdf = button(this, bar, u"cmdSavePdf"_s, u"Save as P&DF..."_s);
+    pdf->setVisible(canExport);
+    connect(pdf, &QPushButton::clicked, this, &ReportPreviewWindow::savePdfClicked);
+    QPushButton *previous = button(this, bar, u"cmdPrevious"_s, u"<"_s);
+    m_pageLabel = new QLabel(this);
+    m_pageLabel->setObjectName(u"lblPage"_s);
+    bar->addWidget(m_pageLabel);
+    QPushButton *next = button(this, bar, u"cmdNext"_s, u">"_s);
+    previous->setVisible(canPage);
+    next->setVisible(canPage);
+    connect(previous, &QPushButton::clicked, this, [this] { showPage(m_page - 1); });
+    connect(next, &QPushButton::clicked, this, [this] { showPage(m_page + 1); });
+    QPushButton *zoomOut = button(this, bar, u"cmdZoomOut"_s, u"-"_s);
+    QPushButton *zoomIn = button(this, bar, u"cmdZoomIn"_s, u"+"_s);
+    zoomOut->setVisible(canZoom);
+    zoomIn->setVisible(canZoom);
+    connect(zoomOut, &QPushButton::clicked, this, [this] {
+        m_zoom = std::max(0.25, m_zoom / 1.25);
+        updatePage();
+    });
+    connect(zoomIn, &QPushButton::clicked, this, [this] {
+        m_zoom = std::min(4.0, m_zoom * 1.25);
+        updatePage();
+    });
+    bar->addStretch();
+    connect(button(this, bar, u"cmdClose"_s, u"Close"_s), &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setAlignment(Qt::AlignHCenter);
+    scroll->setBackgroundRole(QPalette::Dark);
+    m_canvas = new PageCanvas(m_layout, m_page, m_zoom, scroll);
+    scroll->setWidget(m_canvas);
+    main->addWidget(scroll);
+    updatePage();
+}
+
+void ReportPreviewWindow::showPage(int index)
+{
+    if (index < 0 || index >= m_layout.pages.size())
+        return;
+    m_page = index;
+    updatePage();
+}
+
+void ReportPreviewWindow::updatePage()
+{
+    m_pageLabel->setText(u"Page %1 of %2"_s.arg(m_page + 1).arg(m_layout.pages.size()));
+    m_canvas->resize(m_canvas->sizeHint());
+    m_canvas->update();
+}
+
+void ReportPreviewWindow::saveAsPdf(const QString &path)
+{
+    writeReportPdf(m_layout, path, windowTitle());
+}
+
+void ReportPreviewWindow::printTo(QPrinter &printer)
+{
+    printer.setPageLayout(QPageLayout(QPageSize(m_layout.pageSizePt, QPageSize::Point), QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0)));
+    printer.setFullPage(true);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw ModuleError(57, EngineSource, u"The printer cannot print."_s);
+    const double scale = printer.resolution() / 72.0;
+    for (int i = 0; i < m_layout.pages.size(); ++i) {
+        if (i > 0)
+            printer.newPage();
+        painter.save();
+        painter.scale(scale, scale);
+        paintReportPage(painter, m_layout, i);
+        painter.restore();
+    }
+    painter.end();
+}
+
+void ReportPreviewWindow::printClicked()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        printTo(printer);
+}
+
+void ReportPreviewWindow::savePdfClicked()
+{
+    const QString path = QFileDialog::getSaveFileName(this, u"Save as PDF"_s, pdfNameFor(u"Shop Damage Clearing.pdf"_s),
+                                                      u"PDF files (*.pdf)"_s);
+    if (!path.isEmpty())
+        saveAsPdf(path);
+}
+
+// --- engine registration and the printer port ---------------------------------------------
+
+void registerReportEngine()
+{
+    registerComponent(ReportEngineProgId, [] { return std::make_shared<BuiltInApplication>(); });
+}
+
+ReportPreviewWindow *lastReportPreview()
+{
+    return lastPreview().data();
+}
+
+std::unique_ptr<QIODevice> openPrinterPort(const QString &port)
+{
+    for (const QString &name : QPrinterInfo::availablePrinterNames()) {
+        if (name.compare(port, Qt::CaseInsensitive) == 0)
+            return std::make_unique<PrinterPort>(QPrinterInfo::printerInfo(name));
+    }
+    const QString path = TextReport::resolvePortPath(port);
+    auto file = std::make_unique<QFile>(path);
+    if (port.isEmpty() || !file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw ModuleError(75, u"dmgclr01"_s, u"Path/File access error: the port \"%1\" cannot be opened: %2"_s
+                                                  .arg(port, file->errorString()));
+    return file;
+}
+
+} // namespace dmgclr

@@ -1,0 +1,643 @@
+#include "printing/TextReport.h"
+
+#include "services/ModuleContext.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Convert.h"
+#include "platform/ModuleError.h"
+#include "printing/PrintSettings.h"
+#include "services/Database.h"
+#include "services/ReportError.h"
+#include "services/clsCoreDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace dmgclr {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString WindowName = u"FrmMaster"_s;
+const QString Title = u"Damage Clearing For Shop"_s;
+
+// Left$ of the runtime: a negative length raises 5.
+QString leftText(const QString &s, int n)
+{
+    if (n < 0)
+        throw ModuleError(ErrorNumber::InvalidProcedureCall, u"dmgclr01"_s, u"Invalid procedure call or argument"_s);
+    return s.left(n);
+}
+
+QString withoutLineBreaks(QString s, const QString &replacement)
+{
+    return s.replace(u"\r\n"_s, replacement);
+}
+
+QString text(const Recordset &rs, const char *name)
+{
+    return convert::toText(rs.field(QString::fromLatin1(name)));
+}
+
+// A column after the first: one blank, then the value right- or left-aligned in width - 1.
+QString rightColumn(const QString &value, int width)
+{
+    return u' ' + fnSpaces(width - 1 - int(value.size())) + value;
+}
+
+QString leftColumn(const QString &value, int width)
+{
+    const QString cut = leftText(value, width - 1);
+    return u' ' + cut + fnSpaces(width - 1 - int(cut.size()));
+}
+
+clsCoreDb &coreDb()
+{
+    ModuleContext &context = moduleContext();
+    if (!context.objCoreDb) {
+        context.objCoreDb = createObject<clsCoreDb>(ProgId::CoreDb);
+        context.objCoreDb->adocon = context.adocon;
+    }
+    return *context.objCoreDb;
+}
+
+// The index of a field of the result (names without regard to case).
+int fieldIndex(const Recordset &rs, const QString &name)
+{
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        if (rs.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    rs.field(name);   // raises the layer's "item not found"
+    return -1;
+}
+
+double number(const Recordset &rs, int index)
+{
+    const QVariant v = rs.field(index);
+    return v.isNull() ? 0.0 : convert::toDouble(v);
+}
+
+} // namespace
+
+QString fixedDecimals(double value, int decimals)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15)
+        return convert::formatNumber(value, decimals == 2 ? u"0.00"_s : u"0.000"_s);
+    // The value taken to 15 significant digits, then rounded half away from zero.
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14);
+    // buffer: d.dddddddddddddde[+-]xx
+    char digits[15];
+    digits[0] = buffer[0];
+    std::copy(buffer + 2, buffer + 16, digits + 1);
+    const int exponent = std::atoi(buffer + 17);
+    (void)result;
+    // Digits before the point: exponent + 1. Keep exponent + 1 + decimals digits.
+    const int keep = exponent + 1 + decimals;
+    std::string kept;   // the kept digits, the whole part first
+    if (keep >= 0) {
+        for (int i = 0; i < keep; ++i)
+            kept += i < 15 ? digits[i] : '0';
+        bool up = keep < 15 && digits[keep] >= '5';
+        if (up) {
+            int i = int(kept.size()) - 1;
+            for (; i >= 0; --i) {
+                if (kept[size_t(i)] == '9') {
+                    kept[size_t(i)] = '0';
+                } else {
+                    ++kept[size_t(i)];
+                    break;
+                }
+            }
+            if (i < 0)
+                kept.insert(kept.begin(), '1');
+        }
+    }
+    // Pad to at least one whole digit and the decimals.
+    if (int(kept.size()) < decimals + 1)
+        kept.insert(0, size_t(decimals + 1 - int(kept.size())), '0');
+    const bool zero = kept.find_first_not_of('0') == std::string::npos;
+    std::string out = (value < 0 && !zero) ? "-" : "";
+    const size_t whole = kept.size() - size_t(decimals);
+    const size_t firstDigit = std::min(kept.find_first_not_of('0'), whole - 1);
+    out.append(kept, firstDigit, whole - firstDigit);
+    out += '.';
+    out.append(kept, whole, size_t(decimals));
+    return QString::fromLatin1(out);
+}
+
+QString fnSpaces(int n)
+{
+    return n < 1 ? QString() : QString(n, u' ');
+}
+
+QString fnCenterText(const QString &s, int width)
+{
+    const int half = int(std::floor(width / 2.0));
+    const int k = half - int(std::floor(convert::trimBlanks(s).size() / 2.0));
+    return k < 1 ? s : fnSpaces(k) + s;
+}
+
+QString separatorLine(int pageWidth, int gap)
+{
+    const int n = int(convert::roundHalfEven(double(pageWidth) / double(gap + 1)));
+    if (n <= 1)
+        return {};
+    QString line = u"-"_s;
+    line.reserve(n * (gap + 1));
+    const QString group = fnSpaces(gap) + u'-';
+    for (int i = 1; i < n; ++i)
+        line += group;
+    return line;
+}
+
+TextReport::TextReport() : m_clock([] { return QDateTime::currentDateTime(); }) {}
+
+TextReport::~TextReport() = default;
+
+QString TextReport::resolvePortPath(const QString &port)
+{
+    QString path = QDir::fromNativeSeparators(port);
+    if (QFileInfo::exists(path))
+        return path;
+    QDir dir(QDir::isAbsolutePath(path) ? QDir::rootPath() : moduleContext().applicationFolder);
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QString name = parts[i];
+        const QStringList entries = dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries) {
+            if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+                name = entry;
+                break;
+            }
+        }
+        if (i + 1 == parts.size())
+            return dir.filePath(name);
+        dir.setPath(dir.filePath(name));
+    }
+    return dir.path();
+}
+
+void TextReport::writeLine(const QString &line)
+{
+    if (!m_encoder)
+        m_encoder = std::make_unique<QStringEncoder>(QStringConverter::System);
+    m_buffer += (*m_encoder)(line);
+    m_buffer += "\r\n";
+    if (m_buffer.size() >= 256 * 1024)
+        flush();
+}
+
+void TextReport::flush()
+{
+    if (!m_out || m_buffer.isEmpty())
+        return;
+    const qint64 written = m_out->write(m_buffer);
+    m_buffer.clear();
+    if (written < 0)
+        throw ModuleError(57, u"dmgclr01"_s, u"Device I/O error: "_s + m_out->errorString());
+}
+
+QString TextReport::columnLine(const QString &serial, const QString &code, const QString &desc,
+                               const QString &damaged, const QString &cleared, const QString &unit,
+                               const QString &cost, const QString &total) const
+{
+    QString line = fnSpaces(intSlNoWidth - int(serial.size())) + serial;
+    if (m_showItemCode == 1)
+        line += leftColumn(code, 15);
+    line += leftColumn(desc, intDescWidth);
+    line += rightColumn(damaged, intQtyWidth);
+    line += rightColumn(cleared, intQtyWidth);
+    line += rightColumn(unit, intUnitWidth);
+    if (m_showCost == 1) {
+        line += rightColumn(cost, intRateWidth);
+        line += rightColumn(total, intAmountWidth);
+    }
+    return line;
+}
+
+int TextReport::footerLineCount()
+{
+    Connection &con = moduleContext().connection();
+    auto rs = con.open(u"select count(*) from ashopprintmessages where shopid = "_s
+                           + QString::number(moduleContext().intShopID) + u" and transtype = 'POSPO'"_s,
+                       CursorType::ForwardOnly, LockType::ReadOnly);
+    const int messages = rs->eof() ? 0 : convert::toInt32(rs->field(0));
+    rs->close();
+    // The messages, the blank line and the signature line.
+    return messages + 2;
+}
+
+bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
+{
+    ModuleContext &context = moduleContext();
+    m_buffer.clear();
+    m_out.reset();
+    try {
+        // 1. Settings, in their order, then the derived widths.
+        strSettingsFile = printSettingsFile();
+        const QString &f = strSettingsFile;
+        strPort = settingText(u"port"_s, f);
+        intPageLines = settingStrict(u"internalprintnoofrecords"_s, f);
+        const int pageLength = intPageLines;
+        intPageWidth = settingStrict(u"pagewidth"_s, f);
+        intSlNoWidth = settingStrict(u"SlNo"_s, f);
+        intQtyWidth = settingStrict(u"Qty"_s, f);
+        intUnitWidth = settingStrict(u"Unit"_s, f);
+        intRateWidth = settingStrict(u"Rate"_s, f);
+        intAmountWidth = settingStrict(u"Amount"_s, f);
+        settingStrict(u"ExtraLine"_s, f);
+        settingStrict(u"EndPage"_s, f);
+        settingStrict(u"Seperator"_s, f);
+        const int HT = settingStrict(u"printheadertopline"_s, f);
+        const int HB = settingStrict(u"printheaderbottomline"_s, f);
+        const int DB = settingStrict(u"printdetailbottomline"_s, f);
+        const int gap = settingStrict(u"spaceinlinecode"_s, f);
+        const int FE = settingStrict(u"printfooterineachpage"_s, f);
+        m_showCost = settingLenient(u"showcostintrans"_s, f);
+        m_showItemCode = settingLenient(u"showitemcodeinprint"_s, f);
+        const int order = settingLenient(u"printinsavedorder"_s, f);
+        const int showTotals = settingLenient(u"showtotalqty"_s, f);
+        const QString codePage = convert::trimBlanks(settingOptional(u"codepage"_s, f));
+
+        const int codeWidth = m_showItemCode != 0 ? 15 : 0;
+        int descWidth = intPageWidth - intSlNoWidth - 2 * intQtyWidth - codeWidth - intUnitWidth;
+        if (m_showCost == 1)
+            descWidth -= intRateWidth + intAmountWidth;
+        intDescWidth = convert::toInt16(descWidth);
+        const int TR = (m_showCost == 1 || showTotals == 1) ? 2 : 0;
+        QString orderClause;
+        if (order == 1)
+            orderClause = u" order by dcdclearingid, dcditemid"_s;
+        else if (order == 2)
+            orderClause = u" order by v.itemdescription"_s;
+        strSeparatorLine = separatorLine(intPageWidth, gap);
+
+        m_encoder = codePage.isEmpty() ? std::make_unique<QStringEncoder>(QStringConverter::System)
+                                       : std::make_unique<QStringEncoder>(codePage.toLatin1().constData());
+        if (!m_encoder->isValid())
+            throw ModuleError(ErrorNumber::InvalidProcedureCall, u"dmgclr01"_s,
+                              u"The code page \""_s + codePage + u"\" of the print settings is not known."_s);
+
+        // 2. The detail query.
+        const QString sql =
+            u"select min(UnitCode) UnitCode, ai.itemcode, dchclearingid, dchclearingno, "_s
+            u"dchclearingdate, dchclearingdoneby, "_s
+            u" dchRemarks, v.itemdescription, sum(dcdAvailableQty) BeforeVerify, "_s
+            u" sum(dcdWriteOffQty) AfterVerify, max(isnull(itemrate,0)) itemrate "_s
+            u" from losShopDamageClearingHeader, losShopDamageClearingDetails, aItem ai, "_s
+            u" vwitemdescriptionPrint v, aUnit u "_s
+            u" where dchclearingid = dcdclearingid and dchshopid = dcdshopid "_s
+            u" and ai.itemid = dcditemid and ai.itemid = v.itemid "_s
+            u" and ai.UnitsId = u.UnitId"_s
+            u" and dchclearingid="_s
+            + QString::number(prnpoNo) + u" and dchshopid="_s + QString::number(context.intShopID)
+            + u" group by dchshopid, dchclearingid, dcdclearingid,  "_s
+              u" dcditemid, v.itemdescription, ai.itemcode, dchclearingno, "_s
+              u" dchclearingdate, dchclearingdoneby , "_s
+              u" dchRemarks "_s
+            + orderClause;
+        // One read transaction for the whole report: every lookup reads the same state of
+        // the database, and the engine takes its read lock once instead of once a lookup.
+        TransactionGuard snapshot(context.connection());
+        auto rs = context.connection().open(sql, CursorType::Keyset, LockType::ReadOnly);
+
+        // 3. The output, emptied.
+        if (!screenFile.isEmpty()) {
+            auto file = std::make_unique<QFile>(screenFile);
+            if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw ModuleError(75, u"dmgclr01"_s, u"Path/File access error: "_s + screenFile + u": "_s
+                                                         + file->errorString());
+            m_out = std::move(file);
+        } else if (m_portOpener) {
+            m_out = m_portOpener(strPort);
+        } else {
+            const QString path = resolvePortPath(strPort);
+            auto file = std::make_unique<QFile>(path);
+            if (strPort.isEmpty() || !file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw ModuleError(75, u"dmgclr01"_s, u"Path/File access error: the port \""_s + strPort
+                                                         + u"\" cannot be opened: "_s + file->errorString());
+            m_out = std::move(file);
+        }
+
+        // 4. The first row: a clearing without items fails here.
+        rs->moveFirst();
+        if (rs->eof())
+            throw ModuleError(ErrorNumber::NoCurrentRecord, u"dmgclr01"_s,
+                              u"Either BOF or EOF is True, or the current record has been deleted."_s);
+        int serial = 1;
+
+        // 5, 6. The heading block and what is left of the first page.
+        HeaderPrint(prnpoNo);
+        int pageLines = intPageLines - intHeaderLines - DB - HB - HT - 1;
+        if (pageLines < 1)
+            pageLines = 1;
+
+        // A footer on every page needs its own lines: the shop's messages, the blank line
+        // and the signature (2 when there are no messages).
+        const int footerLines = FE == 1 ? footerLineCount() : 2;
+
+        const QString heading = columnLine(u"Sl.No"_s, u"Item Code"_s, u"Item Description"_s, u"Damag Qty"_s,
+                                           u"Clerd Qty"_s, u"Unit"_s, u"Cost Pr"_s, u"Total Cost"_s);
+        double totalDamaged = 0;
+        double totalCleared = 0;
+        double totalCost = 0;
+        int remaining = rs->recordCount();
+        int lineNo = 1;
+        clsCoreDb *db = m_showCost == 1 ? &coreDb() : nullptr;
+        const int fCode = fieldIndex(*rs, u"itemcode"_s);
+        const int fDescription = fieldIndex(*rs, u"itemdescription"_s);
+        const int fDamaged = fieldIndex(*rs, u"beforeverify"_s);
+        const int fCleared = fieldIndex(*rs, u"afterverify"_s);
+        const int fUnit = fieldIndex(*rs, u"UnitCode"_s);
+        const int fRate = fieldIndex(*rs, u"itemrate"_s);
+        const QString shopCondition = u"shopid="_s + QString::number(context.intShopID);
+
+        // 8. Page after page.
+        while (!rs->eof()) {
+            if (lineNo == 1) {
+                if (pageLines - footerLines - TR >= remaining) {
+                    pageLines = pageLines - footerLines - TR;
+                } else if (FE == 1) {
+                    pageLines = pageLines - footerLines;
+                    if (pageLines >= remaining - 1)
+                        pageLines = remaining - 1;
+                    else
+                        pageLines = pageLength - footerLines - HT - DB - HB - intHeaderLines - 1;
+                } else {
+                    const int fit = pageLength - HT - DB - HB - intHeaderLines - 1;
+                    pageLines = fit >= remaining ? remaining - 1 : fit;
+                }
+                if (HT == 1)
+                    writeLine(strSeparatorLine);
+                writeLine(heading);
+                if (HB == 1)
+                    writeLine(strSeparatorLine);
+            }
+
+            const double damaged = number(*rs, fDamaged);
+            const double cleared = number(*rs, fCleared);
+            QString costText;
+            QString totalText;
+            if (m_showCost == 1) {
+                db->strTableName = u"ashops"_s;
+                const QVariant percent = db->fnreturnfield(u"RevisedCostPricePercent"_s, shopCondition);
+                const double cost = number(*rs, fRate) * (1 + (percent.isNull() ? 0.0 : convert::toDouble(percent)) / 100);
+                costText = fixedDecimals(cost, 2);
+                totalText = fixedDecimals(cost * cleared, 2);
+                totalCost += cost * cleared;
+            }
+            writeLine(columnLine(QString::number(serial), convert::toText(rs->field(fCode)),
+                                 convert::toText(rs->field(fDescription)), fixedDecimals(damaged, 3),
+                                 fixedDecimals(cleared, 3), convert::toText(rs->field(fUnit)), costText, totalText));
+            totalDamaged += damaged;
+            totalCleared += cleared;
+
+            --remaining;
+            ++serial;
+            rs->moveNext();
+            if (!rs->eof() && lineNo == pageLines) {
+                if (DB == 1)
+                    writeLine(strSeparatorLine);
+                if (FE == 1) {
+                    flush();
+                    FooterPrint();
+                }
+            }
+            if (!rs->eof())
+                ++lineNo;
+            if (lineNo > pageLines && remaining >= 1) {
+                lineNo = 1;
+                intHeaderLines = 0;
+                pageLines = pageLength - HT - DB - HB - 1;
+                writeLine(QString(QChar(12)));
+            }
+        }
+        intPageLines = convert::toInt16(std::clamp(pageLines, -32768, 32767));
+
+        // 9. The foot of the report.
+        if (DB == 1)
+            writeLine(strSeparatorLine);
+        const QString fb = fixedDecimals(totalDamaged, 3);
+        const QString fa = fixedDecimals(totalCleared, 3);
+        const QString fc = fixedDecimals(totalCost, 2);
+        // The label ends where the description column ends: after the item-code column only
+        // when that column is printed.
+        const int labelEnd = intSlNoWidth + (m_showItemCode == 1 ? 15 : 0) + intDescWidth;
+        const QString label = fnSpaces(labelEnd - 14) + u"Grand Total:  "_s;
+        const QString quantities = fnSpaces(intQtyWidth - int(fb.size())) + fb + fnSpaces(intQtyWidth - int(fa.size())) + fa;
+        if (m_showCost == 1 && showTotals != 1) {
+            writeLine(fnSpaces(intPageWidth - 12 - int(fc.size())) + u"Grand Total:"_s + fc);
+            writeLine(QString());
+        } else if (m_showCost == 1) {
+            writeLine(label + quantities + fnSpaces(intUnitWidth + intRateWidth + intAmountWidth - int(fc.size())) + fc);
+            writeLine(QString());
+        } else if (showTotals == 1) {
+            writeLine(label + quantities);
+            writeLine(QString());
+        }
+        flush();
+        FooterPrint();
+        flush();
+        rs->close();
+        snapshot.commit();
+        m_out->close();
+        m_out.reset();
+        return true;
+    } catch (...) {
+        const ModuleError error = currentError();
+        try {
+            flush();
+        } catch (...) {
+            // The output already failed; what could be written is written.
+        }
+        try {
+            if (m_out)
+                m_out->close();
+        } catch (...) {
+            // Closing a failed output can fail as well; the report's failure is the one told.
+        }
+        // A screen report that failed before its file was opened leaves no earlier report
+        // behind to be shown as if it were this one.
+        if (!m_out && !screenFile.isEmpty())
+            QFile::remove(screenFile);
+        m_out.reset();
+        m_buffer.clear();
+        fnReportError(WindowName, u"PrintBill "_s, error);
+        return false;
+    }
+}
+
+void TextReport::HeaderPrint(qint32 clearingId)
+{
+    ModuleContext &context = moduleContext();
+    try {
+        intHeaderLines = 0;
+        const QString &f = strSettingsFile;
+        const int L = settingStrict(u"headerleftmargin"_s, f);
+        const int afterHeader = settingStrict(u"linesafterheader"_s, f);
+        const int afterAddress = settingStrict(u"linesafteraddress"_s, f);
+        const int H = settingLenient(u"totalheadcount"_s, f);
+        const int titleAbove = settingLenient(u"printtransnameabove"_s, f);
+
+        Connection &con = context.connection();
+        const QString shop = QString::number(context.intShopID);
+        auto clearing = con.open(u"select dchclearingno,dchclearingdate,dchclearingdoneby,dchRemarks"_s
+                                     u" from vwshopdamageclearing where dchclearingid="_s
+                                     + QString::number(clearingId) + u" and dchshopid="_s + shop,
+                                 CursorType::Keyset, LockType::ReadOnly);
+        auto shopRow = con.open(u"select shopname, address, CityName, CountryName, telephoneno, faxno"_s
+                                    u" from ashops s, acountrymaster co, acity  ci where s.countryid = co.countryid and "_s
+                                    u" ci.cityid = s.cityid and s.shopid="_s + shop,
+                                CursorType::Keyset, LockType::ReadOnly);
+        if (shopRow->eof())
+            return;
+
+        const QString margin = fnSpaces(L);
+        // The heading never grows past H lines (H of 1 or more).
+        auto full = [&] { return H >= 1 && intHeaderLines >= H; };
+        auto put = [&](const QString &line) {
+            writeLine(line);
+            ++intHeaderLines;
+        };
+
+        const int skip = settingRaw(u"linetoskipfirst"_s, f);
+        for (int i = 1; i <= skip; ++i) {
+            if (full())
+                return;
+            put(QString());
+        }
+        if (titleAbove == 1) {
+            if (full())
+                return;
+            // The title centred in a line of the page's width; on a page narrower than the
+            // title it starts at the first position and is cut at the page's end.
+            const int p = std::max(1, int(convert::roundHalfEven((intPageWidth - 24) / 2.0)));
+            QString line = fnSpaces(intPageWidth);
+            for (int i = 0; i < Title.size() && p - 1 + i < line.size(); ++i)
+                line[p - 1 + i] = Title[i];
+            put(line);
+        }
+        const int companyName = settingRaw(u"PrintCompanyName"_s, f);
+        if (companyName == 1) {
+            if (full())
+                return;
+            clsCoreDb &db = coreDb();
+            db.strTableName = u"acompanymaster"_s;
+            put(QString(QChar(14)) + QChar(15) + margin + convert::toText(db.fnreturnfield(u"name"_s)));
+            for (int k = 1; k <= 3; ++k) {
+                if (settingRaw(u"printadd"_s + QString::number(k), f) == 1) {
+                    if (full())
+                        return;
+                    db.strTableName = u"acompanymaster"_s;
+                    put(margin + convert::toText(db.fnreturnfield(u"Address"_s + QString::number(k))));
+                }
+            }
+        }
+        if (full())
+            return;
+        const QString shopName = text(*shopRow, "shopname");
+        put(margin + shopName);
+
+        const QString no = text(*clearing, "dchclearingno");
+        const QString right = u"Verification No     : "_s + fnSpaces(15 - int(no.size())) + no;
+        const QString address = withoutLineBreaks(text(*shopRow, "address"), u" "_s);
+        if (full())
+            return;
+        put(margin + address + fnSpaces(intPageWidth - int(right.size()) - L - int(address.size())) + right);
+
+        for (int i = 1; i <= afterAddress; ++i) {
+            if (full())
+                return;
+            put(QString());
+        }
+
+        const QString left = u"Tel:"_s + text(*shopRow, "telephoneno") + u"  Fax: "_s + text(*shopRow, "faxno");
+        const QString date = convert::dateText(convert::toDate(clearing->field(u"dchclearingdate"_s)));
+        const QString dateRight = u"Verification Date   : "_s + fnSpaces(15 - int(date.size())) + date;
+        if (full())
+            return;
+        put(margin + left + fnSpaces(intPageWidth - L - int(dateRight.size()) - int(left.size())) + dateRight);
+
+        if (full())
+            return;
+        put(QString());
+        if (full())
+            return;
+        put(margin + u"Verified By :"_s + withoutLineBreaks(text(*clearing, "dchclearingdoneby"), {}));
+        if (full())
+            return;
+        put(margin + u"Remarks     :"_s + withoutLineBreaks(text(*clearing, "dchRemarks"), {}));
+
+        // A cancelled clearing says so, with its reason, in one more heading line.
+        auto cancelled = con.open(u"select dchcancelled, dchCancelledRemarks from vwshopdamageclearing "_s
+                                      u"where dchclearingid=? and dchshopid=?"_s,
+                                  CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, context.intShopID});
+        if (!cancelled->eof() && convert::toText(cancelled->field(0)).trimmed() == u"1"_s) {
+            if (full())
+                return;
+            put(margin + u"CANCELLED   :"_s + withoutLineBreaks(convert::toText(cancelled->field(1)), {}));
+        }
+
+        if (titleAbove == 0) {
+            const QString title = fnSpaces(intPageWidth - L - 26 - int(shopName.size())) + u" Damage Clearing For Shop"_s;
+            if (full())
+                return;
+            put(margin + title);
+            if (full())
+                return;
+            put(QString());
+        }
+        if (afterHeader == 1) {
+            for (int i = intHeaderLines + 1; i <= H; ++i)
+                put(QString());
+        }
+    } catch (...) {
+        fnReportError(WindowName, u"HeaderPrint "_s, currentError());
+    }
+}
+
+void TextReport::FooterPrint()
+{
+    ModuleContext &context = moduleContext();
+    try {
+        Connection &con = context.connection();
+        const QString shop = QString::number(context.intShopID);
+        auto messages = con.open(u"select * from ashopprintmessages where shopid = "_s + shop
+                                     + u" and transtype = 'POSPO' order by messageid"_s,
+                                 CursorType::Keyset, LockType::ReadOnly);
+        while (!messages->eof()) {
+            const QString alignment = text(*messages, "allignment");
+            const QString message = text(*messages, "message");
+            if (alignment == u"L"_s)
+                writeLine(message);
+            else if (alignment == u"R"_s)
+                writeLine(fnSpaces(intPageWidth - int(message.size())) + message);
+            else if (alignment == u"M"_s)
+                writeLine(fnCenterText(message, intPageWidth));
+            else
+                writeLine(QString());
+            messages->moveNext();
+        }
+        writeLine(QString());
+        auto user = con.open(u"select Username from Lousers where userid = "_s + QString::number(context.intUserID)
+                                 + u" and shopid = "_s + shop,
+                             CursorType::Keyset, LockType::ReadOnly);
+        if (!user->eof()) {
+            const QDateTime now = m_clock();
+            const QString line = text(*user, "UserName") + u" - "_s + convert::formatDate(now, u"dd/mm/yyyy"_s) + u" - "_s
+                                 + convert::formatDate(now, u"HH:MM:SS"_s);
+            writeLine(fnCenterText(line, intPageWidth));
+        }
+    } catch (...) {
+        fnReportError(WindowName, u"FooterPrint"_s, currentError());
+    }
+}
+
+} // namespace dmgclr

@@ -1,0 +1,375 @@
+// The clearing editor on a shop with 20,000 bad-stock rows, headless (offscreen platform):
+//   editor_open   opening frmDamageClearing for a new clearing (load, list filled and laid
+//                 out, shown and painted) against the same item query stepped through on the
+//                 SQLite C API with every column read as text;
+//   editor_save   saving it (header, 20,000 details, the stock procedure, audit, commit,
+//                 browse refresh) against the header and the same detail rows inserted and
+//                 the same stock rows updated with bare prepared statements in one transaction;
+//   editor_edit   saving it again as an edit (reverse, delete, re-insert, apply, audit,
+//                 commit, browse refresh) against the bare equivalent (stock put back, details
+//                 deleted and inserted again, stock taken off) in one transaction;
+//   editor_20k    the process's peak memory after the editor was open on 20,000 rows.
+// The database is the demo with shop 1's stock replaced by 20,000 rows of bad stock 5, in a
+// temporary folder. Runs alternate which side goes first; each ratio printed is the median
+// over the runs: "ratio NAME VALUE". Lines starting with "#" give the times of each run.
+
+#include "browse/FrmMaster.h"
+#include "editor/frmDamageClearing.h"
+#include "entry/ModuleForms.h"
+#include "platform/FlexGrid.h"
+#include "platform/ListView.h"
+#include "platform/MsgBox.h"
+#include "services/DemoData.h"
+#include "services/ModuleContext.h"
+#include "services/SqliteConnection.h"
+#include "services/clsFaultKit.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace dmgclr;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Shop = 1;
+constexpr int StockRows = 20000;
+constexpr int FirstShipment = 1000;
+constexpr int Runs = 5;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::exit(1);
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+long peakRssKb()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Shop 1's stock becomes 20,000 rows (every item on consecutive shipments) of bad stock 5.
+void fillStock(SqliteConnection &db)
+{
+    TransactionGuard transaction(db);
+    db.execute(u"delete from ShopStock where shopid = ?"_s, {Shop});
+    auto items = db.open(u"select itemid from aItem order by itemid"_s);
+    std::vector<int> ids;
+    for (; !items->eof(); items->moveNext())
+        ids.push_back(items->field(0).toInt());
+    items->close();
+    int added = 0;
+    for (int shipment = FirstShipment; added < StockRows; ++shipment)
+        for (size_t i = 0; i < ids.size() && added < StockRows; ++i, ++added)
+            db.execute(u"insert into ShopStock (shopid, itemid, shipmentid, goodstock, badstock) values (?, ?, ?, 0, 5)"_s,
+                       {Shop, ids[i], shipment});
+    transaction.commit();
+}
+
+void restoreStock(SqliteConnection &db)
+{
+    db.execute(u"update ShopStock set badstock = 5 where shopid = ?"_s, {Shop});
+}
+
+void exec(sqlite3 *db, const char *sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(sqlite3_errmsg(db));
+}
+
+sqlite3_stmt *prepare(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        fail(sqlite3_errmsg(db));
+    return stmt;
+}
+
+void stepDone(sqlite3 *db, sqlite3_stmt *stmt)
+{
+    if (sqlite3_step(stmt) != SQLITE_DONE)
+        fail(sqlite3_errmsg(db));
+    sqlite3_reset(stmt);
+}
+
+const char *ItemQuery =
+    "select i.itemcode, v.ItemDescription, printf('%.3f', M.badstock), printf('%.3f', M.badstock), shipmentid, "
+    "M.itemID, u.UnitCode from vwInquiryShopStock M, aItem I, vwItemDescription v, aUnit u "
+    "where M.shopid = 1 and I.ItemId = M.itemID and i.Itemid = v.itemid and i.UnitsId = u.UnitId and badstock > 0";
+
+struct StockLine {
+    int item;
+    int shipment;
+    double qty;
+};
+
+// The item query stepped through, every column read as text; answers the rows read.
+qint64 bareOpen(sqlite3 *db, std::vector<StockLine> *lines)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt *stmt = prepare(db, ItemQuery);
+    size_t bytes = 0;
+    lines->clear();
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < 7; ++c) {
+            sqlite3_column_text(stmt, c);
+            bytes += size_t(sqlite3_column_bytes(stmt, c));
+        }
+        lines->push_back({sqlite3_column_int(stmt, 5), sqlite3_column_int(stmt, 4), 5.0});
+    }
+    sqlite3_finalize(stmt);
+    if (bytes == 0)
+        fail("the bare query read nothing");
+    return timer.nsecsElapsed();
+}
+
+// The header, the details and the stock written with bare prepared statements in one
+// transaction; the work is rolled back afterwards (outside the measured span).
+qint64 bareSave(sqlite3 *db, const std::vector<StockLine> &lines, bool edit)
+{
+    QElapsedTimer timer;
+    timer.start();
+    exec(db, "BEGIN IMMEDIATE");
+    sqlite3_stmt *header = prepare(db, edit ? "update LOsShopDamageClearingHeader set dchRemarks = ?, dchclearingdate = "
+                                              "'2030-01-01 00:00:00' where dchclearingid = 900000"
+                                            : "insert into LOsShopDamageClearingHeader (dchclearingid, dchclearingno, "
+                                              "dchshopid, dchclearingdate, dchRemarks, dchclearingdoneby, dchcancelled) "
+                                              "values (900000, 'BARE', 1, '2030-01-01 00:00:00', ?, 'Admin', 0)");
+    sqlite3_bind_text(header, 1, "Bench", -1, SQLITE_STATIC);
+    stepDone(db, header);
+    sqlite3_finalize(header);
+    sqlite3_stmt *stock = prepare(db, "update ShopStock set badstock = badstock + ? where shopid = 1 and itemid = ? "
+                                      "and shipmentid = ?");
+    if (edit) {
+        for (const StockLine &l : lines) {
+            sqlite3_bind_double(stock, 1, l.qty);
+            sqlite3_bind_int(stock, 2, l.item);
+            sqlite3_bind_int(stock, 3, l.shipment);
+            stepDone(db, stock);
+        }
+        exec(db, "delete from LOsShopDamageClearingDetails where dcdclearingid = 900000 and dcdshopid = 1");
+    }
+    sqlite3_stmt *detail = prepare(db, "insert into LOsShopDamageClearingDetails (dcdclearingid, dcdShipmentID, "
+                                       "dcditemid, dcdAvailableQty, dcdshopid, dcdwriteoffqty) values (900000, ?, ?, ?, 1, ?)");
+    for (const StockLine &l : lines) {
+        sqlite3_bind_int(detail, 1, l.shipment);
+        sqlite3_bind_int(detail, 2, l.item);
+        sqlite3_bind_double(detail, 3, l.qty);
+        sqlite3_bind_double(detail, 4, l.qty);
+        stepDone(db, detail);
+    }
+    sqlite3_finalize(detail);
+    for (const StockLine &l : lines) {
+        sqlite3_bind_double(stock, 1, -l.qty);
+        sqlite3_bind_int(stock, 2, l.item);
+        sqlite3_bind_int(stock, 3, l.shipment);
+        stepDone(db, stock);
+    }
+    sqlite3_finalize(stock);
+    exec(db, "COMMIT");
+    return timer.nsecsElapsed();
+}
+
+// Puts the bare side's work back (not measured): the bare clearing's write-off returns to
+// the stock and its rows go, or stay for the edit.
+void undoBare(sqlite3 *db, bool keepClearing)
+{
+    exec(db, "BEGIN IMMEDIATE");
+    exec(db, "update ShopStock set badstock = 5 where shopid = 1");
+    if (!keepClearing) {
+        exec(db, "delete from LOsShopDamageClearingDetails where dcdclearingid = 900000");
+        exec(db, "delete from LOsShopDamageClearingHeader where dchclearingid = 900000");
+    }
+    exec(db, "COMMIT");
+}
+
+frmDamageClearing *openEditor(const QString &mode)
+{
+    moduleContext().strMode = mode;
+    frmDamageClearing &editor = moduleForms().damageClearing();
+    editor.show();
+    settle();
+    return &editor;
+}
+
+void closeEditor()
+{
+    if (frmDamageClearing *editor = moduleForms().loadedDamageClearing())
+        editor->QDialog::done(QDialog::Rejected);
+    moduleForms().unloadDamageClearing();
+    settle();
+}
+
+qint64 timedSave(frmDamageClearing *editor)
+{
+    QElapsedTimer timer;
+    timer.start();
+    editor->cmdOk_Click();
+    settle();
+    const qint64 elapsed = timer.nsecsElapsed();
+    if (!editor->tag().isEmpty())
+        fail("the editor did not save");
+    return elapsed;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ScriptedMessageBoxes boxes;
+    MessageBoxHandlerScope scope(boxes);
+
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        fail("no temporary folder");
+    const QString path = folder.filePath(u"editor.db"_s);
+    createDemoDatabase(path);
+    auto db = SqliteConnection::openExisting(path);
+    fillStock(*db);
+
+    ModuleContext &context = moduleContext();
+    context.adocon = db;
+    context.intCompanyID = 1;
+    context.intShopID = Shop;
+    context.intUserID = 1;
+    context.dtProcessDate = QDateTime(QDate(2030, 1, 1), QTime(0, 0));
+    context.strMsgboxCaption = u"Damage Clearing"_s;
+    FrmMaster &browse = moduleForms().frmMaster();
+    browse.show();
+    settle();
+
+    sqlite3 *bare = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &bare, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        fail("cannot open the database on the bare API");
+    sqlite3_busy_timeout(bare, 5000);
+
+    // (a) opening.
+    std::vector<double> openRatios;
+    std::vector<StockLine> lines;
+    long peak = 0;
+    for (int run = 0; run < Runs; ++run) {
+        qint64 mine = 0;
+        qint64 plain = 0;
+        QElapsedTimer timer;
+        const auto open = [&] {
+            timer.start();
+            frmDamageClearing *editor = openEditor(u"N"_s);
+            mine = timer.nsecsElapsed();
+            if (editor->lvwItems().itemCount() != StockRows)
+                fail("the editor did not list every stock row");
+            if (run == 0)
+                peak = peakRssKb();
+            closeEditor();
+        };
+        if (run % 2 == 0) {
+            open();
+            plain = bareOpen(bare, &lines);
+        } else {
+            plain = bareOpen(bare, &lines);
+            open();
+        }
+        if (lines.size() != size_t(StockRows))
+            fail("the bare query did not read every stock row");
+        openRatios.push_back(double(mine) / double(plain));
+        std::printf("# run %d: open %.1f ms / bare query %.1f ms\n", run + 1, mine / 1e6, plain / 1e6);
+    }
+
+    // (b) saving a new clearing of 20,000 rows.
+    std::vector<double> saveRatios;
+    for (int run = 0; run < Runs; ++run) {
+        frmDamageClearing *editor = openEditor(u"N"_s);
+        editor->txtRemarks()->setText(u"Bench"_s);
+        qint64 mine = 0;
+        qint64 plain = 0;
+        if (run % 2 == 0) {
+            mine = timedSave(editor);
+            restoreStock(*db);
+            plain = bareSave(bare, lines, false);
+        } else {
+            plain = bareSave(bare, lines, false);
+            undoBare(bare, false);
+            mine = timedSave(editor);
+            restoreStock(*db);
+        }
+        if (run % 2 == 0)
+            undoBare(bare, run == Runs - 1);
+        else if (run == Runs - 1)
+            (void)0;
+        closeEditor();
+        saveRatios.push_back(double(mine) / double(plain));
+        std::printf("# run %d: save %.1f ms / bare %.1f ms\n", run + 1, mine / 1e6, plain / 1e6);
+    }
+    // The bare clearing the edits rewrite, and the stock as the editor's last save left it.
+    exec(bare, "BEGIN IMMEDIATE");
+    exec(bare, "delete from LOsShopDamageClearingDetails where dcdclearingid = 900000");
+    exec(bare, "delete from LOsShopDamageClearingHeader where dchclearingid = 900000");
+    exec(bare, "COMMIT");
+    bareSave(bare, lines, false);
+    db->execute(u"update ShopStock set badstock = 0 where shopid = ?"_s, {Shop});
+
+    // (c) editing the last saved clearing (the browse grid's current row).
+    std::vector<double> editRatios;
+    for (int run = 0; run < Runs; ++run) {
+        frmDamageClearing *editor = openEditor(u"E"_s);
+        if (editor->lvwItems().itemCount() != StockRows)
+            fail("the edited clearing does not list every row");
+        qint64 mine = 0;
+        qint64 plain = 0;
+        if (run % 2 == 0) {
+            mine = timedSave(editor);
+            plain = bareSave(bare, lines, true);
+        } else {
+            plain = bareSave(bare, lines, true);
+            mine = timedSave(editor);
+        }
+        closeEditor();
+        editRatios.push_back(double(mine) / double(plain));
+        std::printf("# run %d: edit %.1f ms / bare %.1f ms\n", run + 1, mine / 1e6, plain / 1e6);
+    }
+    sqlite3_close(bare);
+    if (!clsFaultKit::recentErrors().isEmpty()) {
+        for (const TrackedError &e : clsFaultKit::recentErrors())
+            std::fprintf(stderr, "%s %s %d %s\n", qPrintable(e.formName), qPrintable(e.routineName), e.number,
+                         qPrintable(e.description));
+        fail("the editor reported an error");
+    }
+
+    std::printf("ratio editor_open %.3f\n", median(openRatios));
+    std::printf("ratio editor_save %.3f\n", median(saveRatios));
+    std::printf("ratio editor_edit %.3f\n", median(editRatios));
+    std::printf("peak_rss_mb editor_20k %.1f\n", double(peak) / 1024.0);
+    return 0;
+}

@@ -1,0 +1,222 @@
+// The built-in report engine: the design file, the preview of a clearing and the PDF saved
+// from it (read back with pdftotext of poppler-utils, installed by scripts/install-deps.sh).
+
+#include "PrintFixture.h"
+
+#include "platform/ReportEngine.h"
+#include "printing/ClearingReport.h"
+#include "printing/PrintWindows.h"
+#include "services/DemoData.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+
+using namespace dmgclr;
+using namespace dmgclr::test;
+
+namespace {
+
+QString pdfText(const QString &pdf)
+{
+    const QString tool = QStandardPaths::findExecutable(u"pdftotext"_s);
+    if (tool.isEmpty())
+        return u"(pdftotext is missing: run scripts/install-deps.sh)"_s;
+    QProcess process;
+    process.start(tool, {u"-layout"_s, pdf, u"-"_s});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return u"(pdftotext failed: "_s + QString::fromLocal8Bit(process.readAllStandardError()) + u')';
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Opens the preview through the engine, as the print dialog does.
+ReportPreviewWindow *preview(const QString &folder, qint32 clearingId)
+{
+    auto app = createObject<ReportEngineApplication>(ReportEngineProgId);
+    app->logOn(u"pdsodbc.dll"_s, u"dsn"_s, u"db"_s, u"user"_s, QString());
+    QString path = QDir(folder).filePath(u"reports/rptshopdamage.rpt"_s);
+    auto report = app->openReport(path);
+    auto options = report->previewOptions();
+    auto formulas = report->formulaFields();
+    formulas->item(1)->setFormula(QVariant(qint32(1)));
+    formulas->item(2)->setFormula(QVariant(double(clearingId)));
+    formulas->item(3)->setFormula(QVariant(u"Admin"_s));
+    formulas->item(4)->setFormula(QVariant(u"Retail"_s));
+    for (int option : {8, 7, 14, 12})
+        options->setOption(option, true);
+    report->preview(u"Shop Damage Clearing"_s, 0, 0, 0, 0, 0x01CF0000);
+    return lastReportPreview();
+}
+
+} // namespace
+
+class tst_print_engine : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { registerReportEngine(); }
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<ReportPreviewWindow *>(w))
+                delete w;
+    }
+    void design_demoFileReads();
+    void design_malformed_data();
+    void design_malformed();
+    void design_missingFile();
+    void preview_titleAndPdf();
+    void preview_cancelledMark();
+    void preview_manyPages();
+    void formulaPositionOutsideTheReport();
+};
+
+void tst_print_engine::design_demoFileReads()
+{
+    QTemporaryDir dir;
+    writeDemoSettingsFile(dir.path());
+    const ReportDesign design = ReportDesign::load(dir.filePath(u"reports/rptshopdamage.rpt"_s));
+    QCOMPARE(design.columns.size(), 6);
+    QCOMPARE(design.columns[2].source, u"description"_s);
+    QVERIFY(design.columns[3].right);
+    QCOMPARE(design.totals, u"Grand Total"_s);
+    QCOMPARE(design.pageNumber, u"Page {page} of {pages}"_s);
+}
+
+void tst_print_engine::design_malformed_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("why");
+    const QString head = u"design = dmgclr-report 1\n"_s;
+    const QString column = u"column = No | serial | 5 | right\n"_s;
+    QTest::newRow("empty") << QString() << u"line 1: the design is empty"_s;
+    QTest::newRow("no version") << u"# c\ntitle = x\n"_s << u"line 2: the design must begin"_s;
+    QTest::newRow("unknown setting") << head + column + u"colour = red\n"_s << u"line 3: unknown setting \"colour\""_s;
+    QTest::newRow("not name = value") << head + u"just text\n"_s << u"line 2: \"name = value\" expected"_s;
+    QTest::newRow("unknown source") << head + u"column = X | price | 5 | left\n"_s << u"line 2: unknown column source"_s;
+    QTest::newRow("width") << head + u"column = X | unit | 0 | left\n"_s << u"line 2: column width"_s;
+    QTest::newRow("alignment") << head + u"column = X | unit | 5 | centre\n"_s << u"line 2: column alignment"_s;
+    QTest::newRow("unknown field") << head + column + u"footer = {nobody}\n"_s << u"line 3: unknown field {nobody}"_s;
+    QTest::newRow("paper") << head + u"page = B9 portrait\n"_s << u"line 2: unknown paper"_s;
+    QTest::newRow("margin") << head + u"margin = 90\n"_s << u"line 2: margin"_s;
+    QTest::newRow("no column") << head + u"title = x\n"_s << u"the design has no column"_s;
+}
+
+void tst_print_engine::design_malformed()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, why);
+    try {
+        ReportDesign::parse(text, u"rptshopdamage.rpt"_s);
+        QFAIL("the design was accepted");
+    } catch (const ModuleError &e) {
+        QCOMPARE(e.number(), 5);
+        QVERIFY2(e.description().contains(why), qPrintable(e.description()));
+        QVERIFY(e.description().contains(u"rptshopdamage.rpt"_s));
+    }
+}
+
+void tst_print_engine::design_missingFile()
+{
+    QTemporaryDir dir;
+    auto app = createObject<ReportEngineApplication>(ReportEngineProgId);
+    QString path = dir.filePath(u"reports/rptshopdamage.rpt"_s);
+    try {
+        app->openReport(path);
+        QFAIL("a missing report file was opened");
+    } catch (const ModuleError &e) {
+        QCOMPARE(e.number(), 53);
+    }
+}
+
+void tst_print_engine::preview_titleAndPdf()
+{
+    PrintFixture f;
+    registerReportEngine();
+    writeDemoSettingsFile(f.dir.path());
+    f.addItems(7, 25);
+    ReportPreviewWindow *window = preview(f.dir.path(), 7);
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), u"Shop Damage Clearing"_s);
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isModal());
+    QVERIFY(window->windowState() & Qt::WindowMaximized);
+    QVERIFY(window->findChild<QPushButton *>(u"cmdPrint"_s)->isVisibleTo(window));
+    QVERIFY(window->findChild<QPushButton *>(u"cmdSavePdf"_s)->isVisibleTo(window));
+    QCOMPARE(window->findChild<QLabel *>(u"lblPage"_s)->text(), u"Page 1 of 1"_s);
+
+    const QString pdf = f.dir.filePath(u"clearing.pdf"_s);
+    window->saveAsPdf(pdf);
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(u"DC7"_s), qPrintable(text));
+    QVERIFY(text.contains(u"Main Shop - Retail"_s));
+    QVERIFY(text.contains(u"ACME Trading"_s));
+    QVERIFY(text.contains(u"15/03/2023 10:30:00"_s));
+    QVERIFY(text.contains(u"Printed by Admin"_s));
+    QVERIFY(!text.contains(u"CANCELLED"_s));
+    for (int n = 1; n <= 25; ++n) {
+        const QString item = u"IT%1"_s.arg(7000 + n);
+        const QRegularExpression line(u"\\b%1\\s+%2\\s+Item %1\\s+2\\.000\\s+1\\.500\\s+PCS"_s.arg(QString::number(n), item));
+        QVERIFY2(text.contains(line),
+                 qPrintable(item));
+    }
+    QVERIFY(text.contains(QRegularExpression(u"Grand Total:\\s+50\\.000\\s+37\\.500"_s)));
+}
+
+void tst_print_engine::preview_cancelledMark()
+{
+    PrintFixture f;
+    registerReportEngine();
+    writeDemoSettingsFile(f.dir.path());
+    f.addClearing(40000, u"DC40000"_s, true, u"Counted twice"_s);
+    f.addItems(40000, 2);
+    ReportPreviewWindow *window = preview(f.dir.path(), 40000);
+    QVERIFY(window);
+    const QString pdf = f.dir.filePath(u"cancelled.pdf"_s);
+    window->saveAsPdf(pdf);
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(u"DC40000"_s), qPrintable(text));
+    QVERIFY(text.contains(u"CANCELLED"_s));
+    QVERIFY(text.contains(u"Reason: Counted twice"_s));
+}
+
+void tst_print_engine::preview_manyPages()
+{
+    PrintFixture f;
+    registerReportEngine();
+    writeDemoSettingsFile(f.dir.path());
+    f.addItems(7, 120);
+    ReportPreviewWindow *window = preview(f.dir.path(), 7);
+    QVERIFY(window);
+    const int pages = int(window->layout().pages.size());
+    QVERIFY(pages >= 2);
+    window->findChild<QPushButton *>(u"cmdNext"_s)->click();
+    QCOMPARE(window->currentPage(), 1);
+    QCOMPARE(window->findChild<QLabel *>(u"lblPage"_s)->text(), u"Page 2 of %1"_s.arg(pages));
+    const QString pdf = f.dir.filePath(u"long.pdf"_s);
+    window->saveAsPdf(pdf);
+    const QString text = pdfText(pdf);
+    QVERIFY(text.contains(u"Page %1 of %1"_s.arg(pages)));
+    QCOMPARE(text.count(u"Item Description"_s), pages);   // the column heading on every page
+    for (int n = 1; n <= 120; ++n)
+        QVERIFY2(text.contains(u"IT%1"_s.arg(7000 + n)), qPrintable(QString::number(n)));
+}
+
+void tst_print_engine::formulaPositionOutsideTheReport()
+{
+    QTemporaryDir dir;
+    writeDemoSettingsFile(dir.path());
+    auto app = createObject<ReportEngineApplication>(ReportEngineProgId);
+    QString path = dir.filePath(u"reports/rptshopdamage.rpt"_s);
+    auto formulas = app->openReport(path)->formulaFields();
+    try {
+        formulas->item(5);
+        QFAIL("formula 5 exists");
+    } catch (const ModuleError &e) {
+        QCOMPARE(e.number(), 9);
+    }
+}
+
+QTEST_MAIN(tst_print_engine)
+#include "tst_print_engine.moc"
