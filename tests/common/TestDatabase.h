@@ -36,6 +36,10 @@ inline QString engineName()
 
 inline QString serverSchema()
 {
+    // Processes a test starts work in the test's schema.
+    const QString given = qEnvironmentVariable("DMGCLR_TEST_SCHEMA");
+    if (!given.isEmpty())
+        return given;
     return QStringLiteral("dmgclr_test_%1").arg(QCoreApplication::applicationPid());
 }
 
