@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -187,7 +188,7 @@ std::optional<QByteArray> parameterText(const QVariant &v)
         const double d = v.toDouble();
         if (!std::isfinite(d))
             return QByteArray(std::isnan(d) ? "NaN" : (d > 0 ? "Infinity" : "-Infinity"));
-        return QByteArray::number(d, 'g', 17);
+        return QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
     }
     case QMetaType::QDateTime:
         return v.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s).toUtf8();
@@ -272,6 +273,7 @@ public:
     bool abandoned = false;         // the transaction was rolled back after a failed statement
     int timeoutSeconds = DefaultTimeoutSeconds;
     quint64 nextStatement = 0;
+    quint64 generation = 1; // changes whenever the server's prepared statements are dropped
     std::unordered_map<QString, std::unique_ptr<Prepared>> statements; // by native text
     QHash<QString, sqldialect::pg::Translation> translations;          // by the module's text
     QHash<QString, int> procedureArguments;
@@ -309,6 +311,7 @@ public:
             // open transaction is lost.
             PQreset(conn);
             statements.clear();
+            ++generation;
             if (PQstatus(conn) == CONNECTION_OK)
                 configureSession();
             if (level > 0) {
@@ -387,6 +390,7 @@ public:
         if (statements.size() >= MaxCachedStatements) {
             Result r(PQexec(conn, "DEALLOCATE ALL"));
             statements.clear();
+            ++generation;
         }
         auto p = std::make_unique<Prepared>();
         p->name = "dmg_" + QByteArray::number(++nextStatement);
@@ -468,18 +472,21 @@ using pgdetail::Shape;
 namespace {
 
 // Every recordset: the rows are read from the server in one go (when first needed, for an
-// editable result); an editable one, on "select * from TABLE ...", adds and changes rows of
-// that table through their ctid.
+// editable result) and converted field by field as they are read; an editable one, on
+// "select * from TABLE ...", adds and changes rows of that table through their ctid. A row it
+// wrote is read back from the table when it is next read.
 class PgRecordset final : public Recordset {
 public:
     struct Row {
-        QByteArray ctid;
+        int source = -1;    // the row of the result it stands for, or -1
+        QByteArray ctid;    // when not from the result
         QVariantList values;
+        bool stale = false; // written here: read back from the table when next read
     };
 
-    PgRecordset(std::shared_ptr<Core> core, const Prepared &prepared, QVariantList params, CursorType cursor,
-                QString table)
-        : m_core(std::move(core)), m_statement(prepared.name), m_parameters(prepared.parameters),
+    PgRecordset(std::shared_ptr<Core> core, const QString &sql, const Prepared &prepared, QVariantList params,
+                CursorType cursor, QString table)
+        : m_core(std::move(core)), m_sql(sql), m_prepared(prepared), m_generation(m_core->generation),
           m_shape(prepared.shape), m_params(std::move(params)), m_cursor(cursor), m_table(std::move(table))
     {
         if (m_table.isEmpty())
@@ -533,10 +540,10 @@ public:
             raiseItemNotFound(QString::number(index));
         if (m_edit != Edit::None)
             return m_buffer.values[index];
-        const Row *row = currentRow();
+        Row *row = currentRow();
         if (!row)
             raiseNoCurrentRecord();
-        return row->values[index];
+        return value(*row, index);
     }
     QVariant field(QStringView name) const override
     {
@@ -560,9 +567,15 @@ public:
             raiseNotUpdatable();
         finishEdit();
         m_edit = Edit::Add;
-        m_buffer.values = QVariantList(m_shape->names.size());
+        const qsizetype n = m_shape->names.size();
+        if (m_buffer.values.size() != n)
+            m_buffer.values = QVariantList(n);
+        else
+            for (QVariant &v : m_buffer.values)
+                v = QVariant();
         m_buffer.ctid.clear();
-        m_dirty.assign(size_t(m_shape->names.size()), false);
+        m_buffer.source = -1;
+        m_dirty.assign(size_t(n), false);
     }
     void setField(QStringView name, const QVariant &value) override
     {
@@ -573,10 +586,10 @@ public:
         if (index < 0)
             raiseItemNotFound(name);
         if (m_edit == Edit::None) {
-            const Row *row = currentRow();
+            Row *row = currentRow();
             if (!row)
                 raiseNoCurrentRecord();
-            m_buffer = *row;
+            m_buffer = materialized(*row);
             m_dirty.assign(size_t(m_shape->names.size()), false);
             m_edit = Edit::Change;
         }
@@ -594,6 +607,7 @@ public:
     {
         m_edit = Edit::None;
         m_rows.clear();
+        m_result.reset();
         m_detached.reset();
         m_closed = true;
     }
@@ -606,7 +620,7 @@ private:
         if (m_closed)
             raiseClosed();
     }
-    const Row *currentRow() const
+    Row *currentRow() const
     {
         if (m_detached)
             return &*m_detached;
@@ -619,28 +633,51 @@ private:
             const_cast<PgRecordset *>(this)->fetch();
     }
 
-    Row readRow(const PGresult *res, int r) const
+    QVariant value(Row &row, int index) const
     {
-        Row row;
-        const int offset = m_shape->offset;
-        if (offset > 0)
-            row.ctid = QByteArray(PQgetvalue(res, r, 0), PQgetlength(res, r, 0));
-        const int n = int(m_shape->kinds.size());
-        row.values.reserve(n);
+        if (row.stale)
+            refresh(row);
+        if (row.source >= 0)
+            return readValue(m_result.get(), row.source, index + m_shape->offset, m_shape->kinds[size_t(index)]);
+        return row.values[index];
+    }
+    QByteArray ctidOf(const Row &row) const
+    {
+        if (row.source >= 0)
+            return QByteArray(PQgetvalue(m_result.get(), row.source, 0), PQgetlength(m_result.get(), row.source, 0));
+        return row.ctid;
+    }
+    Row materialized(Row &row) const
+    {
+        Row copy;
+        copy.ctid = ctidOf(row);
+        const int n = int(m_shape->names.size());
+        copy.values.reserve(n);
         for (int i = 0; i < n; ++i)
-            row.values.append(readValue(res, r, i + offset, m_shape->kinds[size_t(i)]));
-        return row;
+            copy.values.append(value(row, i));
+        return copy;
+    }
+
+    // A statement of this recordset, prepared again when the connection dropped its cache.
+    Prepared &statement(const QString &sql, int parameters, const QVariantList &params, const QString &routine)
+    {
+        return m_core->prepare(sql, parameters, params, routine, 1);
     }
 
     void fetch()
     {
-        Prepared p{m_statement, m_parameters, m_shape};
-        Result res = m_core->run(p, m_params, u"Recordset.Open"_s);
+        const QString routine = u"Recordset.Open"_s;
+        if (m_generation != m_core->generation) {
+            const auto t = sqldialect::pg::translate(m_sql);
+            m_prepared = m_core->prepare(t.sql, t.parameters, m_params, routine, m_shape->offset);
+            m_generation = m_core->generation;
+        }
+        Result res = m_core->run(m_prepared, m_params, routine);
         const int count = PQntuples(res.get());
-        std::vector<Row> rows;
-        rows.reserve(size_t(count));
+        m_result = std::shared_ptr<PGresult>(res.release(), PQclear);
+        std::vector<Row> rows(static_cast<size_t>(count));
         for (int r = 0; r < count; ++r)
-            rows.push_back(readRow(res.get(), r));
+            rows[size_t(r)].source = r;
         m_rows = std::move(rows);
         m_fetched = true;
         m_pos = 0;
@@ -648,13 +685,29 @@ private:
             // The rows now include the one added before they were read: stand on it.
             m_pos = m_rows.size();
             for (size_t i = 0; i < m_rows.size(); ++i) {
-                if (m_rows[i].ctid == m_detached->ctid) {
+                if (ctidOf(m_rows[i]) == m_detached->ctid) {
                     m_pos = i;
                     break;
                 }
             }
             m_detached.reset();
         }
+    }
+
+    void refresh(Row &row) const
+    {
+        const QString routine = u"Recordset.Resync"_s;
+        const QString sql = u"select ctid, * from "_s + m_table + u" where ctid = $1::tid"_s;
+        const QVariantList params{QString::fromLatin1(row.ctid)};
+        Prepared &p = m_core->prepare(sql, 1, params, routine, 1);
+        Result res = m_core->run(p, params, routine);
+        const int n = int(m_shape->names.size());
+        row.values = QVariantList(n);
+        if (PQntuples(res.get()) > 0) {
+            for (int i = 0; i < n; ++i)
+                row.values[i] = readValue(res.get(), 0, i + 1, m_shape->kinds[size_t(i)]);
+        }
+        row.stale = false;
     }
 
     static QString column(const QString &name) { return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"'; }
@@ -674,28 +727,40 @@ private:
     void insertBuffer()
     {
         const QString routine = u"Recordset.Update"_s;
-        QString columns;
-        QString marks;
-        QVariantList params;
+        m_insertParams.clear();
         for (size_t i = 0; i < m_dirty.size(); ++i) {
-            if (!m_dirty[i])
-                continue;
-            params.append(m_buffer.values[qsizetype(i)]);
-            if (!columns.isEmpty()) {
-                columns += u',';
-                marks += u',';
-            }
-            columns += column(m_shape->names[qsizetype(i)]);
-            marks += u'$' + QString::number(params.size());
+            if (m_dirty[i])
+                m_insertParams.append(m_buffer.values[qsizetype(i)]);
         }
-        QString sql;
-        if (columns.isEmpty())
-            sql = u"insert into "_s + m_table + u" default values returning ctid, *"_s;
-        else
-            sql = u"insert into "_s + m_table + u" ("_s + columns + u") values ("_s + marks + u") returning ctid, *"_s;
-        Prepared &p = m_core->prepare(sql, int(params.size()), params, routine, 1);
-        Result res = m_core->run(p, params, routine);
-        Row added = readRow(res.get(), 0);
+        if (m_dirty != m_insertMask || m_insertSql.isEmpty() || m_insertGeneration != m_core->generation) {
+            QString columns;
+            QString marks;
+            int at = 0;
+            for (size_t i = 0; i < m_dirty.size(); ++i) {
+                if (!m_dirty[i])
+                    continue;
+                if (at > 0) {
+                    columns += u',';
+                    marks += u',';
+                }
+                columns += column(m_shape->names[qsizetype(i)]);
+                marks += u'$' + QString::number(++at);
+            }
+            if (columns.isEmpty())
+                m_insertSql = u"insert into "_s + m_table + u" default values returning ctid"_s;
+            else
+                m_insertSql = u"insert into "_s + m_table + u" ("_s + columns + u") values ("_s + marks
+                              + u") returning ctid"_s;
+            // The insert stays prepared for the recordset's life: adding many rows binds and
+            // runs it, nothing more.
+            m_insert = statement(m_insertSql, int(m_insertParams.size()), m_insertParams, routine);
+            m_insertMask = m_dirty;
+            m_insertGeneration = m_core->generation;
+        }
+        Result res = m_core->run(m_insert, m_insertParams, routine);
+        Row added;
+        added.ctid = QByteArray(PQgetvalue(res.get(), 0, 0), PQgetlength(res.get(), 0, 0));
+        added.stale = true;
         if (m_fetched) {
             m_rows.push_back(std::move(added));
             m_pos = m_rows.size() - 1;
@@ -721,13 +786,15 @@ private:
             return;
         params.append(QString::fromLatin1(m_buffer.ctid));
         const QString sql = u"update "_s + m_table + u" set "_s + sets + u" where ctid = $"_s
-                            + QString::number(params.size()) + u"::tid returning ctid, *"_s;
-        Prepared &p = m_core->prepare(sql, int(params.size()), params, routine, 1);
+                            + QString::number(params.size()) + u"::tid returning ctid"_s;
+        Prepared &p = statement(sql, int(params.size()), params, routine);
         Result res = m_core->run(p, params, routine);
         if (PQntuples(res.get()) == 0)
             raise(RowNotFound,
                   u"Row cannot be located for updating. Some values may have been changed since it was last read."_s);
-        Row changed = readRow(res.get(), 0);
+        Row changed;
+        changed.ctid = QByteArray(PQgetvalue(res.get(), 0, 0), PQgetlength(res.get(), 0, 0));
+        changed.stale = true;
         if (m_detached)
             *m_detached = std::move(changed);
         else if (m_pos < m_rows.size())
@@ -735,13 +802,15 @@ private:
     }
 
     std::shared_ptr<Core> m_core;
-    QByteArray m_statement;
-    int m_parameters;
+    QString m_sql;
+    Prepared m_prepared;
+    quint64 m_generation;
     std::shared_ptr<const Shape> m_shape;
     QVariantList m_params;
     CursorType m_cursor;
     QString m_table;
 
+    std::shared_ptr<PGresult> m_result;
     mutable std::vector<Row> m_rows;
     mutable size_t m_pos = 0;
     mutable bool m_fetched = false;
@@ -752,6 +821,11 @@ private:
     Edit m_edit = Edit::None;
     Row m_buffer;
     std::vector<bool> m_dirty;
+    std::vector<bool> m_insertMask;
+    QString m_insertSql;
+    Prepared m_insert;
+    quint64 m_insertGeneration = 0;
+    QVariantList m_insertParams;
 };
 
 // "dbo.[spName]" and "spName" name the same procedure.
@@ -824,12 +898,12 @@ std::unique_ptr<Recordset> PgConnection::open(const QString &sql, CursorType cur
         if (auto editable = sqldialect::pg::editableSelect(sql)) {
             const auto t = sqldialect::pg::translate(editable->rowSql);
             Prepared &p = m_core->prepare(t.sql, t.parameters, params, routine, 1);
-            return std::make_unique<PgRecordset>(m_core, p, params, cursor, editable->table);
+            return std::make_unique<PgRecordset>(m_core, editable->rowSql, p, params, cursor, editable->table);
         }
     }
     const auto &t = m_core->translate(sql);
     Prepared &p = m_core->prepare(t.sql, t.parameters, params, routine);
-    return std::make_unique<PgRecordset>(m_core, p, params, cursor, QString());
+    return std::make_unique<PgRecordset>(m_core, sql, p, params, cursor, QString());
 }
 
 int PgConnection::beginTrans()
@@ -993,7 +1067,7 @@ int PgConnection::executeNative(const QString &sql, const QVariantList &params)
 std::unique_ptr<Recordset> PgConnection::openNative(const QString &sql, const QVariantList &params)
 {
     Prepared &p = m_core->prepare(sql, int(params.size()), params, u"Recordset.Open"_s);
-    return std::make_unique<PgRecordset>(m_core, p, params, CursorType::ForwardOnly, QString());
+    return std::make_unique<PgRecordset>(m_core, sql, p, params, CursorType::ForwardOnly, QString());
 }
 
 QString PgConnection::translated(const QString &sql) const
