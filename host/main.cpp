@@ -36,7 +36,7 @@ int initDemo(const QString &path, const QString &applicationFolder)
         std::fprintf(stderr, "shopclearing: cannot create the demo database: %s\n", qPrintable(e.description()));
         return 1;
     }
-    std::printf("Demo database created: %s\n", qPrintable(path));
+    std::printf("Demo database created: %s\n", qPrintable(displayedDatabase(path)));
     return 0;
 }
 
@@ -133,7 +133,7 @@ int main(int argc, char *argv[])
         connection = openMigratedDatabase(options->databasePath);
     } catch (const ModuleError &e) {
         const QString text = QStringLiteral("The database %1 cannot be opened:\n%2")
-                                 .arg(QDir::toNativeSeparators(options->databasePath), e.description());
+                                 .arg(QDir::toNativeSeparators(displayedDatabase(options->databasePath)), e.description());
         std::fprintf(stderr, "shopclearing: %s\n", qPrintable(text));
         if (!scripted)
             MsgBox(text, vbOKOnly | vbCritical, options->caption);
@@ -143,7 +143,7 @@ int main(int argc, char *argv[])
     if (connection->isReadOnly()) {
         const QString text = QStringLiteral("The database %1 is read-only (the file or its folder cannot be "
                                             "written): it opens for browsing only, without New, Edit and Delete.")
-                                 .arg(QDir::toNativeSeparators(options->databasePath));
+                                 .arg(QDir::toNativeSeparators(displayedDatabase(options->databasePath)));
         std::fprintf(stderr, "shopclearing: %s\n", qPrintable(text));
         if (!scripted)
             MsgBox(text, vbOKOnly | vbInformation, options->caption);

@@ -6,6 +6,7 @@
 #include "services/SqliteConnection.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -14,6 +15,21 @@ namespace dmgclr {
 bool isServerDatabase(const QString &target)
 {
     return PgConnection::isConnectionString(target);
+}
+
+QString displayedDatabase(const QString &target)
+{
+    if (!isServerDatabase(target))
+        return target;
+    QString shown = target;
+    static const QRegularExpression uriPassword(u"(://[^/@:]*:)[^/@]*@"_s);
+    static const QRegularExpression keyPassword(u"(password\\s*=\\s*)('(?:[^'\\\\]|\\\\.)*'|\\S+)"_s,
+                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression queryPassword(u"([?&]password=)[^&]*"_s, QRegularExpression::CaseInsensitiveOption);
+    shown.replace(uriPassword, u"\\1***@"_s);
+    shown.replace(queryPassword, u"\\1***"_s);
+    shown.replace(keyPassword, u"\\1***"_s);
+    return shown;
 }
 
 std::shared_ptr<Connection> openDatabase(const QString &target)

@@ -16,6 +16,10 @@ namespace dmgclr {
 // True when the argument names a PostgreSQL server rather than a file.
 bool isServerDatabase(const QString &target);
 
+// The argument as it may be shown or logged: a password in a server's connection string is
+// replaced by "***".
+QString displayedDatabase(const QString &target);
+
 // Opens an existing database (schema not touched); raises ModuleError when it cannot.
 std::shared_ptr<Connection> openDatabase(const QString &target);
 

@@ -4,6 +4,8 @@
 
 #include "TestDatabase.h"
 
+#include "services/OpenDatabase.h"
+
 #include <QtTest>
 
 using namespace dmgclr;
@@ -63,6 +65,8 @@ private slots:
     void failedSavepointKeepsOuterWork();
     void editableRecordset();
     void lockedRowWaitsThenFails();
+    void databaseArgument_data();
+    void databaseArgument();
 
 private:
     std::shared_ptr<Connection> m_db;
@@ -430,6 +434,32 @@ void TestDbLayer::lockedRowWaitsThenFails()
     m_db->rollbackTrans();
     other->commitTrans();
     QCOMPARE(scalar(*m_db, u"select badstock from ShopStock"_s).toDouble(), 4.0);
+}
+
+void TestDbLayer::databaseArgument_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("file") << u"/data/shop.db"_s << false << u"/data/shop.db"_s;
+    QTest::newRow("file named like a key") << u"./host=x.db"_s << false << u"./host=x.db"_s;
+    QTest::newRow("relative file") << u"demo.db"_s << false << u"demo.db"_s;
+    QTest::newRow("uri") << u"postgresql:///shop?host=/tmp/pg"_s << true << u"postgresql:///shop?host=/tmp/pg"_s;
+    QTest::newRow("uri with password") << u"postgresql://till:s3cr:et@srv/shop"_s << true
+                                       << u"postgresql://till:***@srv/shop"_s;
+    QTest::newRow("password parameter") << u"postgres://srv/shop?user=till&password=s3cret&sslmode=require"_s << true
+                                        << u"postgres://srv/shop?user=till&password=***&sslmode=require"_s;
+    QTest::newRow("key=value") << u"host=srv dbname=shop password='a b' user=till"_s << true
+                               << u"host=srv dbname=shop password=*** user=till"_s;
+}
+
+void TestDbLayer::databaseArgument()
+{
+    QFETCH(QString, argument);
+    QFETCH(bool, server);
+    QFETCH(QString, shown);
+    QCOMPARE(isServerDatabase(argument), server);
+    QCOMPARE(displayedDatabase(argument), shown);
 }
 
 QTEST_GUILESS_MAIN(TestDbLayer)
