@@ -26,9 +26,12 @@ QString displayedDatabase(const QString &target)
     static const QRegularExpression keyPassword(u"(password\\s*=\\s*)('(?:[^'\\\\]|\\\\.)*'|\\S+)"_s,
                                                 QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression queryPassword(u"([?&]password=)[^&]*"_s, QRegularExpression::CaseInsensitiveOption);
-    shown.replace(uriPassword, u"\\1***@"_s);
-    shown.replace(queryPassword, u"\\1***"_s);
-    shown.replace(keyPassword, u"\\1***"_s);
+    if (shown.contains(u"://"_s)) {
+        shown.replace(uriPassword, u"\\1***@"_s);
+        shown.replace(queryPassword, u"\\1***"_s);
+    } else {
+        shown.replace(keyPassword, u"\\1***"_s);
+    }
     return shown;
 }
 
