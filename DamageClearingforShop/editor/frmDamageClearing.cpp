@@ -28,11 +28,14 @@
 #include "services/clsThemeKit.h"
 
 #include <QAction>
+#include <QStringList>
 #include <QCloseEvent>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace dmgclr {
 
@@ -58,6 +61,9 @@ constexpr int BrowseCancelledColumn = 4;
 const QColor RemarksBackground(0xFF, 0xFF, 0xC0);
 
 const QString TooltipPattern = u"###,###,##0.000#####"_s;
+
+// Detail rows written by one statement.
+constexpr qint32 DetailBatchRows = 200;
 
 ModuleError objectNotSet()
 {
@@ -660,14 +666,16 @@ void frmDamageClearing::Save(bool &began, QString &numberNote)
     SaveDetails();
 
     if (editing) {
-        auto details = con.open(u"Select dcdItemid,dcdshipmentid "_s
-                                    + u"from LOsShopDamageClearingDetails where dcdClearingID="_s
-                                    + browseCell(BrowseIdColumn) + u" and dcdShopID="_s
-                                    + QString::number(context.intShopID),
-                                CursorType::Keyset, LockType::Optimistic);
         const QDateTime former = convert::toDate(QVariant(browseCell(BrowseDateColumn)));
         const QString formerText = convert::formatDate(former, u"yyyy/mm/dd"_s);
+        // Only a clearing dated before the process date has its stock checked from that date
+        // on; its detail rows as just written are read for it.
         if (formerText < convert::formatDate(context.dtProcessDate, u"yyyy/mm/dd"_s)) {
+            auto details = con.open(u"Select dcdItemid,dcdshipmentid "_s
+                                        + u"from LOsShopDamageClearingDetails where dcdClearingID="_s
+                                        + browseCell(BrowseIdColumn) + u" and dcdShopID="_s
+                                        + QString::number(context.intShopID),
+                                    CursorType::Keyset, LockType::Optimistic);
             if (details->eof()) {
                 details->close();
                 con.rollbackTrans();
@@ -675,12 +683,12 @@ void frmDamageClearing::Save(bool &began, QString &numberNote)
                 setScreenPointer(Pointer::Default);
                 return;
             }
+            const QString dateText =
+                convert::formatDate(convert::toDate(QVariant(browseCell(BrowseDateColumn).trimmed())), u"yyyy/mm/dd"_s);
             for (; !details->eof(); details->moveNext()) {
-                const QVariant answer = con.callProcedure(
-                    u"spupdateshopstock"_s,
-                    {convert::formatDate(convert::toDate(QVariant(browseCell(BrowseDateColumn).trimmed())),
-                                         u"yyyy/mm/dd"_s),
-                     context.intShopID, details->field(u"dcditemid"), details->field(u"dcdShipmentID")});
+                const QVariant answer =
+                    con.callProcedure(u"spupdateshopstock"_s, {dateText, context.intShopID, details->field(u"dcditemid"),
+                                                               details->field(u"dcdShipmentID")});
                 if (convert::toInt32(answer) == 1) {
                     details->close();
                     // Rolled back first: nothing is locked while the message waits.
@@ -691,8 +699,8 @@ void frmDamageClearing::Save(bool &began, QString &numberNote)
                     return;
                 }
             }
+            details->close();
         }
-        details->close();
     }
 
     if (!context.objAuditKit)
@@ -790,12 +798,24 @@ void frmDamageClearing::SaveDetails()
     fnCheckStockCoversWriteOffs(*m_list);
 
     const double clearingId = editing ? convert::toDouble(QVariant(browseCell(BrowseIdColumn))) : m_intClearingID;
+    // One row per list row, in list order; the rows go in batches of one statement each.
     const QString insert = u"insert into LOsShopDamageClearingDetails (dcdclearingid, dcdShipmentID, dcditemid, "_s
-                           u"dcdAvailableQty, dcdshopid, dcdwriteoffqty) values (?, ?, ?, ?, ?, ?)"_s;
-    for (qint32 i = 1; i <= count; ++i) {
-        con.execute(insert, {clearingId, cellValue(m_list->subItem(i, ShipmentColumn)),
-                             cellValue(m_list->subItem(i, ItemColumn)), cellValue(m_list->subItem(i, DamageColumn)),
-                             context.intShopID, cellValue(m_list->subItem(i, WriteOffColumn))});
+                           u"dcdAvailableQty, dcdshopid, dcdwriteoffqty) values "_s;
+    const QString oneRow = u"(?, ?, ?, ?, ?, ?)"_s;
+    QString batchSql;
+    QVariantList params;
+    params.reserve(DetailBatchRows * 6);
+    for (qint32 first = 1; first <= count; first += DetailBatchRows) {
+        const qint32 last = std::min(count, first + DetailBatchRows - 1);
+        const qint32 rows = last - first + 1;
+        if (batchSql.isEmpty() || rows != DetailBatchRows) // a full batch's text is made once
+            batchSql = insert + QStringList(rows, oneRow).join(u',');
+        params.clear();
+        for (qint32 i = first; i <= last; ++i)
+            params << clearingId << cellValue(m_list->subItem(i, ShipmentColumn))
+                   << cellValue(m_list->subItem(i, ItemColumn)) << cellValue(m_list->subItem(i, DamageColumn))
+                   << context.intShopID << cellValue(m_list->subItem(i, WriteOffColumn));
+        con.execute(batchSql, params);
     }
     if (editing)
         m_intClearingID = convert::toInt32(QVariant(browseCell(BrowseIdColumn)));

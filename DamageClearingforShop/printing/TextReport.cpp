@@ -46,15 +46,23 @@ QString text(const Recordset &rs, const char *name)
 }
 
 // A column after the first: one blank, then the value right- or left-aligned in width - 1.
-QString rightColumn(const QString &value, int width)
+void appendRight(QString &line, const QString &value, int width)
 {
-    return u' ' + fnSpaces(width - 1 - int(value.size())) + value;
+    line += u' ';
+    const int blanks = width - 1 - int(value.size());
+    if (blanks > 0)
+        line.append(QString(blanks, u' '));
+    line += value;
 }
 
-QString leftColumn(const QString &value, int width)
+void appendLeft(QString &line, const QString &value, int width)
 {
     const QString cut = leftText(value, width - 1);
-    return u' ' + cut + fnSpaces(width - 1 - int(cut.size()));
+    line += u' ';
+    line += cut;
+    const int blanks = width - 1 - int(cut.size());
+    if (blanks > 0)
+        line.append(QString(blanks, u' '));
 }
 
 clsCoreDb &coreDb()
@@ -186,16 +194,20 @@ QString TextReport::resolvePortPath(const QString &port)
 
 void TextReport::writeLine(const QString &line)
 {
-    if (!m_encoder)
-        m_encoder = std::make_unique<QStringEncoder>(QStringConverter::System);
-    m_buffer += (*m_encoder)(line);
-    m_buffer += "\r\n";
-    if (m_buffer.size() >= 256 * 1024)
+    m_pending += line;
+    m_pending += u"\r\n";
+    if (m_pending.size() >= 128 * 1024)
         flush();
 }
 
 void TextReport::flush()
 {
+    if (!m_encoder)
+        m_encoder = std::make_unique<QStringEncoder>(QStringConverter::System);
+    if (!m_pending.isEmpty()) {
+        m_buffer += (*m_encoder)(m_pending);
+        m_pending.clear();
+    }
     if (!m_out || m_buffer.isEmpty())
         return;
     const qint64 written = m_out->write(m_buffer);
@@ -208,16 +220,19 @@ QString TextReport::columnLine(const QString &serial, const QString &code, const
                                const QString &damaged, const QString &cleared, const QString &unit,
                                const QString &cost, const QString &total) const
 {
-    QString line = fnSpaces(intSlNoWidth - int(serial.size())) + serial;
+    QString line;
+    line.reserve(intPageWidth + 16);
+    line += fnSpaces(intSlNoWidth - int(serial.size()));
+    line += serial;
     if (m_showItemCode == 1)
-        line += leftColumn(code, 15);
-    line += leftColumn(desc, intDescWidth);
-    line += rightColumn(damaged, intQtyWidth);
-    line += rightColumn(cleared, intQtyWidth);
-    line += rightColumn(unit, intUnitWidth);
+        appendLeft(line, code, 15);
+    appendLeft(line, desc, intDescWidth);
+    appendRight(line, damaged, intQtyWidth);
+    appendRight(line, cleared, intQtyWidth);
+    appendRight(line, unit, intUnitWidth);
     if (m_showCost == 1) {
-        line += rightColumn(cost, intRateWidth);
-        line += rightColumn(total, intAmountWidth);
+        appendRight(line, cost, intRateWidth);
+        appendRight(line, total, intAmountWidth);
     }
     return line;
 }
@@ -238,6 +253,7 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
 {
     ModuleContext &context = moduleContext();
     m_buffer.clear();
+    m_pending.clear();
     m_out.reset();
     try {
         // 1. Settings, in their order, then the derived widths.
@@ -469,6 +485,7 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
             QFile::remove(screenFile);
         m_out.reset();
         m_buffer.clear();
+        m_pending.clear();
         fnReportError(WindowName, u"PrintBill "_s, error);
         return false;
     }

@@ -93,7 +93,8 @@ private:
 
     std::unique_ptr<QIODevice> m_out;
     std::unique_ptr<QStringEncoder> m_encoder;
-    QByteArray m_buffer;
+    QByteArray m_buffer;    // encoded, not yet written
+    QString m_pending;      // lines not yet encoded
     ReportPortOpener m_portOpener;
     std::function<QDateTime()> m_clock;
     // Options of the current report.

@@ -134,6 +134,7 @@ private slots:
     void emptyShopOpensEmptyAndRefusesEveryRoute();
     void deleteAsksForTheDescription();
     void longListOpensItsLastItems();
+    void longListSavesEveryRow();
 
     // The write-off dialog.
     void writeOffInputs_data();
@@ -529,6 +530,25 @@ void TestEditor::longListOpensItsLastItems()
         });
         QCOMPARE(editor.intindexlist, 39999);
     });
+}
+
+void TestEditor::longListSavesEveryRow()
+{
+    EditorFixture f;
+    for (int shipment = 100; shipment < 546; ++shipment) // 450 rows in all: batches and a rest
+        f.setStock(3, shipment, 1 + shipment % 7);
+    f.browse(); // shown before the watcher starts looking for the editor
+    ModalWatcher watcher;
+    inEditor(f, watcher, false, [&](frmDamageClearing &editor) {
+        QCOMPARE(editor.lvwItems().itemCount(), 450);
+        writeOff(editor, watcher, listRow(editor.lvwItems(), 3, 345), u"2"_s);
+        editor.txtRemarks()->setText(u"Many"_s);
+        editor.cmdOk()->click();
+        QVERIFY(!editor.isVisible());
+    });
+    QCOMPARE(f.value(u"select count(*) from LOsShopDamageClearingDetails"_s).toInt(), 450);
+    QCOMPARE(f.value(u"select dcdwriteoffqty from LOsShopDamageClearingDetails where dcdShipmentID = 345"_s).toDouble(), 2.0);
+    QCOMPARE(f.invariantBreaches(), QStringList());
 }
 
 // --- the write-off dialog --------------------------------------------------------------------

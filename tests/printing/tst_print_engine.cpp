@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -70,6 +71,7 @@ private slots:
     void preview_cancelledMark();
     void preview_manyPages();
     void formulaPositionOutsideTheReport();
+    void textViewer_pagesAndPdf();
 };
 
 void tst_print_engine::design_demoFileReads()
@@ -215,6 +217,39 @@ void tst_print_engine::formulaPositionOutsideTheReport()
         QFAIL("formula 5 exists");
     } catch (const ModuleError &e) {
         QCOMPARE(e.number(), 9);
+    }
+}
+
+void tst_print_engine::textViewer_pagesAndPdf()
+{
+    // The text report on screen: each form feed starts a page, in the viewer and in its PDF.
+    PrintFixture f;
+    f.addItems(7, 45);
+    f.set(u"linesafterheader"_s, u"1"_s);
+    f.set(u"totalheadcount"_s, u"15"_s);
+    f.print();
+    TextReportViewer viewer(f.screenFile());
+    QCOMPARE(viewer.pages().size(), 2);
+    QCOMPARE(viewer.pages().at(0).size(), 60);
+    QVERIFY(viewer.text()->toPlainText().contains(u"page 2"_s));
+    QVERIFY(viewer.text()->font().fixedPitch());
+    const QString pdf = f.dir.filePath(u"text.pdf"_s);
+    viewer.saveAsPdf(pdf);
+    const QString text = pdfText(pdf);
+    const QStringList pages = text.split(QChar(12), Qt::SkipEmptyParts);
+    QCOMPARE(pages.size(), 2);
+    QVERIFY(pages[0].contains(u"Verification No     :             DC7"_s));
+    QVERIFY(pages[0].contains(u"   41 Item 41"_s));
+    QVERIFY(!pages[0].contains(u"Item 42"_s));
+    QVERIFY(pages[1].contains(u"   45 Item 45"_s));
+    QVERIFY(pages[1].contains(u"Grand Total:"_s));
+
+    // A report file that cannot be read is a clear failure.
+    try {
+        TextReportViewer missing(f.dir.filePath(u"none.txt"_s));
+        QFAIL("a missing file was shown");
+    } catch (const ModuleError &e) {
+        QCOMPARE(e.number(), 75);
     }
 }
 
