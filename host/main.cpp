@@ -99,6 +99,8 @@ int runConsole(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // Process-wide, before anything reads the local time zone.
+    SqliteConnection::keepLocalTimeZoneLoaded();
     const Mode mode = modeOf(argc, argv);
     if (mode == Mode::Console)
         return runConsole(argc, argv);

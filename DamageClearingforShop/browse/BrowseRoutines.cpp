@@ -1,4 +1,5 @@
 #include "browse/BrowseRoutines.h"
+#include "platform/ModuleConstants.h"
 
 #include "browse/FrmMaster.h"
 #include "entry/ModuleForms.h"
@@ -17,7 +18,7 @@ namespace {
 
 ModuleError noBrowseWindow()
 {
-    return ModuleError(ErrorNumber::ObjectNotSet, u"dmgclr01"_s, u"Object variable or With block variable not set"_s);
+    return ModuleError(ErrorNumber::ObjectNotSet, ClassNamePrefix, u"Object variable or With block variable not set"_s);
 }
 
 } // namespace

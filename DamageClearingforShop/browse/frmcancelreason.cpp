@@ -134,7 +134,14 @@ void frmcancelreason::txtcanreason_KeyUp()
 
 void frmcancelreason::reject()
 {
+    // Code that closes the window (a watcher, the end of a script) must see it go: the close
+    // box's way first, so a reason typed is still taken; a blank reason that keeps the window
+    // open is then given up, as the close box does once OK is disabled.
     close();
+    if (isVisible()) {
+        ui->cmdOk->setEnabled(false);
+        done(QDialog::Rejected);
+    }
 }
 
 bool frmcancelreason::event(QEvent *event)

@@ -44,7 +44,8 @@ public:
     void cmdOk_Click();
 
 public slots:
-    // Any programmatic close (a watcher closing the window) goes the way of the close box.
+    // A close from code (a watcher, the end of a script) goes the way of the close box and
+    // then closes the window also when a blank reason kept it open, so nothing waits on it.
     void reject() override;
 
 protected:

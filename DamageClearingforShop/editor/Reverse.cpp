@@ -1,4 +1,5 @@
 #include "editor/Reverse.h"
+#include "platform/ModuleConstants.h"
 
 #include "browse/FrmMaster.h"
 #include "services/ModuleContext.h"
@@ -14,7 +15,7 @@ void Reverse()
 {
     FrmMaster *browse = moduleForms().loadedFrmMaster();
     if (!browse)
-        throw ModuleError(ErrorNumber::ObjectNotSet, u"dmgclr01"_s,
+        throw ModuleError(ErrorNumber::ObjectNotSet, ClassNamePrefix,
                           u"Object variable or With block variable not set"_s);
     FlexGrid &grid = browse->flexMaster();
     const qint32 clearingId = convert::toInt32(grid.textMatrix(grid.row(), 0));

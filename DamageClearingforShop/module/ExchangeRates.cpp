@@ -1,6 +1,7 @@
 // The exchange-rate text of a clearing and the currency lookups around it.
 
 #include "module/basShopClearing.h"
+#include "platform/ModuleConstants.h"
 
 #include "services/ModuleContext.h"
 #include "platform/Convert.h"
@@ -14,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString RuntimeSource = u"dmgclr01"_s;
+const QString &RuntimeSource = ClassNamePrefix;
 
 [[noreturn]] void raiseSubscriptOutOfRange()
 {

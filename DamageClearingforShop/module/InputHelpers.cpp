@@ -1,4 +1,5 @@
 #include "module/InputHelpers.h"
+#include "platform/ModuleConstants.h"
 
 #include "platform/Keystrokes.h"
 #include "platform/ModuleError.h"
@@ -16,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString RuntimeSource = u"dmgclr01"_s;
+const QString &RuntimeSource = ClassNamePrefix;
 
 // Tells the user and puts the focus on the control, as a failed check does.
 bool refuse(QWidget *control, const QString &message, const QString &caption)

@@ -1,6 +1,7 @@
 // User rights, the browse grid's cancelled rows and user names.
 
 #include "module/basShopClearing.h"
+#include "platform/ModuleConstants.h"
 
 #include "services/ModuleContext.h"
 #include "platform/Convert.h"
@@ -16,7 +17,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Column of the browse grid holding the cancelled flag ("Yes" / "No").
-constexpr int CancelledColumn = 4;
+constexpr int CancelledColumn = BrowseColumn::Cancelled;
 // Text colour of a cancelled clearing's row (pure red, 0x00BBGGRR).
 constexpr qint32 CancelledRowColor = 255;
 

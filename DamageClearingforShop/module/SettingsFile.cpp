@@ -1,6 +1,7 @@
 // The settings file reader: lines of the form "name :=value".
 
 #include "module/basShopClearing.h"
+#include "platform/ModuleConstants.h"
 
 #include "services/ModuleContext.h"
 #include "platform/ModuleError.h"
@@ -17,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString RuntimeSource = u"dmgclr01"_s;
+const QString &RuntimeSource = ClassNamePrefix;
 const QString RoutineName = u"FileCode "_s;
 
 // The file's lines: each ends at a carriage return, optionally followed by a line feed, or

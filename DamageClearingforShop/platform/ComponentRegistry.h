@@ -8,6 +8,7 @@
 // module copes with a component that cannot be created.
 
 #include "platform/ModuleError.h"
+#include "platform/ModuleConstants.h"
 
 #include <QString>
 
@@ -24,7 +25,7 @@ public:
 using ComponentFactory = std::function<std::shared_ptr<Component>()>;
 
 namespace ProgId {
-inline const QString ShopClearing = QStringLiteral("dmgclr01.clsShopClearing");
+inline const QString ShopClearing = ClassNamePrefix + QStringLiteral(".clsShopClearing");
 inline const QString CoreDb = QStringLiteral("CoreKit.clsCoreDb");
 inline const QString CoreGen = QStringLiteral("CoreKit.clsCoreGen");
 inline const QString ThemeKit = QStringLiteral("ThemeKit.clsThemeKit");

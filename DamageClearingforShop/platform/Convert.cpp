@@ -1,5 +1,7 @@
 #include "platform/Convert.h"
+#include "platform/ModuleConstants.h"
 
+#include "platform/DecimalDigits.h"
 #include "platform/ModuleError.h"
 
 #include <QRegularExpression>
@@ -15,7 +17,7 @@ namespace dmgclr::convert {
 
 namespace {
 
-const QString RuntimeSource = QStringLiteral("dmgclr01");
+const QString &RuntimeSource = ClassNamePrefix;
 
 [[noreturn]] void raiseTypeMismatch()
 {
@@ -163,62 +165,6 @@ QString numberText(double value)
     if (e >= 0)
         text[e] = u'E';
     return text;
-}
-
-// Decimal digits of |value| to 15 significant digits: digits without a point, and the
-// position of the decimal point counted from the left of the digits.
-struct Decimal {
-    std::string digits;  // no leading zeros unless the value is 0
-    int point = 0;       // digits[0 .. point) is the whole part (point may be <= 0 or > size)
-};
-
-Decimal toDecimal(double magnitude)
-{
-    Decimal d;
-    if (magnitude == 0) {
-        d.digits = "0";
-        d.point = 1;
-        return d;
-    }
-    char buffer[64];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.14e", magnitude);
-    const std::string text(buffer, buffer + n);
-    const auto e = text.find('e');
-    d.digits = text.substr(0, 1) + text.substr(2, e - 2);
-    d.point = std::stoi(text.substr(e + 1)) + 1;
-    return d;
-}
-
-// Rounds half away from zero so that at most `decimals` digits follow the point.
-void roundDecimal(Decimal &d, int decimals)
-{
-    const int keep = d.point + decimals;  // digits kept
-    if (keep >= int(d.digits.size()))
-        return;
-    if (keep < 0) {
-        d.digits = "0";
-        d.point = 1;
-        return;
-    }
-    const bool up = d.digits[size_t(keep)] >= '5';
-    d.digits.resize(size_t(keep));
-    if (up) {
-        int i = keep - 1;
-        while (i >= 0 && d.digits[size_t(i)] == '9') {
-            d.digits[size_t(i)] = '0';
-            --i;
-        }
-        if (i >= 0) {
-            ++d.digits[size_t(i)];
-        } else {
-            d.digits.insert(d.digits.begin(), '1');
-            ++d.point;
-        }
-    }
-    if (d.digits.empty()) {
-        d.digits = "0";
-        d.point = 1;
-    }
 }
 
 struct NumberPattern {
@@ -774,17 +720,12 @@ QString formatNumber(double value, const QString &pattern)
     const NumberPattern p = parsePattern(pattern);
     if (!p.valid || !std::isfinite(value))
         return numberText(value);
-    Decimal d = toDecimal(std::fabs(value));
-    roundDecimal(d, p.maxDecimals);
+    // Rounded half away from zero with the module's one decimal type.
+    decimal::DecimalDigits d = decimal::digitsOf(std::fabs(value));
+    decimal::roundTo(d, p.maxDecimals);
 
     // Whole part.
-    std::string whole;
-    if (d.point > 0) {
-        for (int i = 0; i < d.point; ++i)
-            whole += i < int(d.digits.size()) ? d.digits[size_t(i)] : '0';
-        const auto first = whole.find_first_not_of('0');
-        whole = first == std::string::npos ? std::string() : whole.substr(first);
-    }
+    std::string whole = d.whole;
     if (int(whole.size()) < p.minWhole)
         whole.insert(0, size_t(p.minWhole) - whole.size(), '0');
     if (p.grouping && whole.size() > 3) {
@@ -799,15 +740,11 @@ QString formatNumber(double value, const QString &pattern)
     }
 
     // Decimals.
-    std::string decimals;
-    for (int k = 0; k < p.maxDecimals; ++k) {
-        const int index = d.point + k;
-        decimals += (index >= 0 && index < int(d.digits.size())) ? d.digits[size_t(index)] : '0';
-    }
+    std::string decimals = d.fraction;
     while (int(decimals.size()) > p.minDecimals && decimals.back() == '0')
         decimals.pop_back();
 
-    const bool zero = d.digits.find_first_not_of('0') == std::string::npos;
+    const bool zero = d.whole.empty() && d.fraction.find_first_not_of('0') == std::string::npos;
     std::string out = (value < 0 && !zero) ? "-" : "";
     out += whole;
     if (p.point)

@@ -1,4 +1,5 @@
 #include "platform/ModuleError.h"
+#include "platform/ModuleConstants.h"
 
 namespace dmgclr {
 
@@ -15,10 +16,10 @@ ModuleError currentError()
     } catch (const ModuleError &e) {
         return e;
     } catch (const std::exception &e) {
-        return ModuleError(ErrorNumber::InvalidProcedureCall, QStringLiteral("dmgclr01"),
+        return ModuleError(ErrorNumber::InvalidProcedureCall, ClassNamePrefix,
                            QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        return ModuleError(ErrorNumber::InvalidProcedureCall, QStringLiteral("dmgclr01"),
+        return ModuleError(ErrorNumber::InvalidProcedureCall, ClassNamePrefix,
                            QStringLiteral("Unknown error"));
     }
 }

@@ -2,9 +2,11 @@
 # registry, message-box queue); DMGCLR_CORE_SOURCES are the models that need Qt Gui (colours,
 # keys); DMGCLR_GUI_SOURCES are the widgets.
 list(APPEND DMGCLR_BASE_SOURCES
+    platform/ModuleConstants.h
     platform/ModuleError.h platform/ModuleError.cpp
     platform/ComponentRegistry.h platform/ComponentRegistry.cpp
     platform/Convert.h platform/Convert.cpp
+    platform/DecimalDigits.h platform/DecimalDigits.cpp
     platform/MsgBox.h platform/MsgBox.cpp
     platform/ReportEngine.h
 )

@@ -1,4 +1,5 @@
 #include "services/DemoData.h"
+#include "platform/ModuleConstants.h"
 
 #include "platform/ModuleError.h"
 #include "services/Database.h"
@@ -24,7 +25,7 @@ namespace {
 
 const QString kSource = QStringLiteral("DemoData");
 constexpr int kCompanyId = 1;
-constexpr int kInterfaceId = 1510;
+constexpr int kInterfaceId = intInterfaceID;
 // The platform's "File already exists".
 constexpr qint32 kFileAlreadyExists = 58;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/Database.h"
+#include "platform/ModuleConstants.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,9 +15,6 @@ class clsCoreDb;
 class clsCoreGen;
 class clsThemeKit;
 class clsAuditKit;
-
-// This module's interface number in the suite's rights, prefixes and audit records.
-inline constexpr qint32 intInterfaceID = 1510;
 
 // The module-wide values every window and routine reads. One exists per thread: a host that
 // creates the component on two threads gets two independent contexts.

@@ -5,7 +5,9 @@
 // It is a pure function of the text, so a connection translates each statement once and
 // keeps the result.
 
+#include <QDate>
 #include <QHash>
+#include <QTime>
 #include <QSet>
 #include <QString>
 #include <QStringView>
@@ -81,6 +83,10 @@ void guardCallback(sqlite3_context *ctx, const std::function<void()> &body) noex
 // The server's text comparison (UTF-8 texts): without regard to case, beyond ASCII too, and
 // without regard to trailing blanks.
 int compareText(void *, int leftSize, const void *leftData, int rightSize, const void *rightData) noexcept;
+
+// The one writer of stored date text: "yyyy-MM-dd HH:mm:ss", the form every date-time is
+// stored and compared in.
+QString storedDateText(const QDate &date, const QTime &time);
 
 // Server semantics, exposed for the table tests and the stored procedures.
 bool isNumericText(QStringView text);

@@ -89,6 +89,11 @@ public:
     using WaitObserver = void (*)(bool waiting);
     static void setWaitObserver(WaitObserver observer);
 
+    // Names the system's zone file in TZ when TZ is unset (the same zone, kept loaded by the C
+    // library instead of read again for each date). Process-wide: the host calls it at its
+    // start; opening a connection calls it too. Once only.
+    static void keepLocalTimeZoneLoaded();
+
     // Row id of the last inserted row.
     qint64 lastInsertId() const;
 

@@ -3,7 +3,8 @@
 list(APPEND DMGCLR_DB_SOURCES
     services/Database.h
     services/SqliteConnection.h services/SqliteConnection.cpp
-    services/SqlDialect.h services/SqlDialect.cpp
+    services/SqliteCore.h services/SqliteRecordset.cpp services/SqliteValues.cpp
+    services/SqlDialect.h services/SqlTranslator.cpp services/SqlServerFunctions.cpp
     services/SqlDialectPg.h services/SqlDialectPg.cpp
     services/PgConnection.h services/PgConnection.cpp
     services/OpenDatabase.h services/OpenDatabase.cpp

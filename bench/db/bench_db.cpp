@@ -4,6 +4,9 @@
 //   detail_insert  20,000 clearing detail rows added in one transaction, as the save adds them
 //                  (recordset addNew / setField / update), against bare prepared inserts;
 //   detail_insert_execute  the same rows by execute with parameters.
+//   date_read_zone_unset  2,000 date-time values, each in an hour of its own, read through the
+//                  layer while TZ is unset, against the same read while TZ names the zone file
+//                  (the C library then keeps the zone it read instead of reading it per date).
 // Runs alternate which side goes first; each figure printed is the median over the runs of the
 // ratio layer time / bare time, one per line: "ratio NAME VALUE". Lines starting with "#" give
 // the times of each run.
@@ -18,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -244,9 +248,54 @@ int main(int argc, char **argv)
         std::printf("# run %d: query %.1f / %.1f ms, insert %.1f (execute %.1f) / %.1f ms\n", run + 1, l / 1e6, b / 1e6,
                     li / 1e6, le / 1e6, bi / 1e6);
     }
+    // Dates: each run reads slices not read before, so every hour is looked up afresh.
+    constexpr int DateRows = 2000;
+    {
+        layer->execute(u"create table BenchDates (id INTEGER PRIMARY KEY, d DATETIME)"_s);
+        TransactionGuard guard(*layer);
+        const QDateTime start(QDate(2001, 1, 1), QTime(0, 30));
+        for (int i = 0; i < DateRows * 2 * Runs; ++i)
+            layer->execute(u"insert into BenchDates (id, d) values (?, ?)"_s, {i, start.addSecs(qint64(i) * 3600)});
+        guard.commit();
+    }
+    const QByteArray savedZone = qgetenv("TZ");
+    auto readDates = [&](int from, bool zoneNamed) {
+        if (zoneNamed)
+            qputenv("TZ", ":/etc/localtime");
+        else
+            qunsetenv("TZ");
+        tzset();
+        return timed([&] {
+            auto rs = layer->open(u"select d from BenchDates where id >= ? and id < ?"_s, CursorType::ForwardOnly,
+                                  LockType::ReadOnly, {from, from + DateRows});
+            for (; !rs->eof(); rs->moveNext())
+                sink += rs->field(0).toDateTime().time().hour();
+        });
+    };
+    std::vector<double> zoneRatios;
+    for (int run = 0; run < Runs; ++run) {
+        const int from = run * 2 * DateRows;
+        qint64 unset = 0, named = 0;
+        if (run % 2 == 0) {
+            unset = readDates(from, false);
+            named = readDates(from + DateRows, true);
+        } else {
+            named = readDates(from, true);
+            unset = readDates(from + DateRows, false);
+        }
+        zoneRatios.push_back(double(unset) / double(named));
+        std::printf("# run %d: dates with TZ unset %.2f / named %.2f ms\n", run + 1, unset / 1e6, named / 1e6);
+    }
+    if (savedZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedZone);
+    tzset();
+
     std::printf("ratio item_query %.3f\n", median(queryRatios));
     std::printf("ratio detail_insert %.3f\n", median(insertRatios));
     std::printf("ratio detail_insert_execute %.3f\n", median(executeRatios));
+    std::printf("ratio date_read_zone_unset %.3f\n", median(zoneRatios));
     if (sink == 42)
         std::printf("#\n");
 

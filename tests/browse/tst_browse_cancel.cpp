@@ -585,6 +585,25 @@ private slots:
         QVERIFY(!r.isVisible());
         moduleForms().unloadFrmCancelReason();
     }
+
+    // Closed from code with a blank reason (a watcher, the end of a script): the window goes
+    // after the close box's message instead of waiting for a reason.
+    void reasonWindowClosedByCode()
+    {
+        CancelFixture f;
+        FrmMaster &w = f.open();
+        frmcancelreason &r = moduleForms().frmCancelReason();
+        ScriptedMessageBoxes boxes;
+        MessageBoxHandlerScope scope(boxes);
+        ModalWatcher watcher; // no action queued: the watcher rejects the window
+        QPointer<frmcancelreason> guard(&r);
+        showModal(&r, nullptr);
+        QCOMPARE(watcher.unexpected().size(), 1);
+        QVERIFY(guard && !r.isVisible());
+        QCOMPARE(boxes.lastText(), u"Enter reason for deletion"_s);
+        QVERIFY(w.strCancelReason.isEmpty());
+        moduleForms().unloadFrmCancelReason();
+    }
 };
 
 QTEST_MAIN(TestBrowseCancel)

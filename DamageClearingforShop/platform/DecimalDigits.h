@@ -1,0 +1,34 @@
+#pragma once
+
+// The one decimal type of the module: a number as decimal digits, read from a double the way
+// the server reads a float (15 significant digits), from a whole number or from a text, and
+// rounded half away from zero. The conversions' number formats and the database's decimal
+// functions both round with it.
+
+#include <QStringView>
+
+#include <optional>
+#include <string>
+
+namespace dmgclr::decimal {
+
+// Sign, whole digits (no leading zeros; empty for 0) and fraction digits.
+struct DecimalDigits {
+    bool negative = false;
+    std::string whole;
+    std::string fraction;
+};
+
+// Rounds to exactly `scale` fraction digits, half away from zero ("-0" becomes 0).
+void roundTo(DecimalDigits &d, int scale);
+// "-12.340": the digits with a point when there is a fraction.
+std::string toText(const DecimalDigits &d);
+// The digits of a double to 15 significant digits.
+DecimalDigits digitsOf(double v);
+DecimalDigits digitsOf(qint64 v);
+// A text the server converts to a decimal: blanks around, a sign, digits and one point.
+std::optional<DecimalDigits> digitsOf(QStringView text);
+// Whether the whole digits fit a decimal(precision, scale).
+bool fits(const DecimalDigits &d, int precision, int scale);
+
+} // namespace dmgclr::decimal
