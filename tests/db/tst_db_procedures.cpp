@@ -1,7 +1,6 @@
-// The stock procedures of the database, on the real schema.
+// The stock procedures of the database, on the real schema, on each database.
 
-#include "services/Schema.h"
-#include "services/SqliteConnection.h"
+#include "TestDatabase.h"
 
 #include <QtTest>
 
@@ -60,13 +59,12 @@ private:
     QList<LedgerRow> ledger();
     void addClearing(int id, const QList<QPair<StockRow, double>> &rows);
 
-    std::shared_ptr<SqliteConnection> m_db;
+    std::shared_ptr<Connection> m_db;
 };
 
 void TestDbProcedures::init()
 {
-    m_db = SqliteConnection::openInMemory();
-    migrateSchema(*m_db);
+    DMGCLR_FRESH_DATABASE(m_db);
     for (const StockRow &r : {StockRow{10, 100, 5}, StockRow{11, 101, 2.5}, StockRow{12, 102, 1}})
         m_db->execute(u"insert into ShopStock (shopid, itemid, shipmentid, goodstock, badstock) values (1, ?, ?, 3, ?)"_s,
                       {r.item, r.shipment, r.bad});
