@@ -105,8 +105,13 @@ QString fixedDecimals(double value, int decimals)
     char digits[15];
     digits[0] = buffer[0];
     std::copy(buffer + 2, buffer + 16, digits + 1);
-    const int exponent = std::atoi(buffer + 17);
-    (void)result;
+    // The text is not terminated: read the exponent up to the end to_chars reported, never
+    // beyond (stale bytes after it once turned 2.000 into 200000.000).
+    int exponent = 0;
+    const char *exponentStart = buffer + 17;
+    if (*exponentStart == '+')
+        ++exponentStart;
+    std::from_chars(exponentStart, result.ptr, exponent);
     // Digits before the point: exponent + 1. Keep exponent + 1 + decimals digits.
     const int keep = exponent + 1 + decimals;
     std::string kept;   // the kept digits, the whole part first

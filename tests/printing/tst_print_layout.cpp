@@ -71,6 +71,7 @@ private slots:
     void fixedDecimals_asTheRuntimeFormats_data();
     void fixedDecimals_asTheRuntimeFormats();
     void fixedDecimals_manyValues();
+    void fixedDecimals_staleStackDigits();
     void ruleLine_data();
     void ruleLine();
     void wholeFile_baseWidths();
@@ -151,6 +152,29 @@ void tst_print_layout::fixedDecimals_asTheRuntimeFormats()
     QCOMPARE(fixedDecimals(value, 3), three);
     QCOMPARE(fixedDecimals(value, 2), convert::formatNumber(value, u"0.00"_s));
     QCOMPARE(fixedDecimals(value, 3), convert::formatNumber(value, u"0.000"_s));
+}
+
+namespace {
+
+// Leaves digits in the stack memory the next call is likely to use.
+[[gnu::noinline]] void fillStackWithDigits()
+{
+    volatile char junk[4096];
+    for (int i = 0; i < 4096; ++i)
+        junk[i] = '5';
+    static_cast<void>(junk[0]);
+}
+
+} // namespace
+
+void tst_print_layout::fixedDecimals_staleStackDigits()
+{
+    // The number is written without a terminating zero: digits left behind on the stack must
+    // never be read as part of its exponent (2.000 once printed as 200000.000).
+    for (const double value : {2.0, 0.5, 45.125, 1234.0}) {
+        fillStackWithDigits();
+        QCOMPARE(fixedDecimals(value, 3), convert::formatNumber(value, u"0.000"_s));
+    }
 }
 
 void tst_print_layout::fixedDecimals_manyValues()
