@@ -1,4 +1,5 @@
 #include "services/SqliteConnection.h"
+#include "services/SqliteFaultInjection.h"
 
 #include "services/SqliteCore.h"
 #include "services/StoredProcedures.h"
@@ -326,6 +327,22 @@ QString SqliteConnection::path() const
 sqlite3 *SqliteConnection::handle() const
 {
     return m_core->db;
+}
+
+} // namespace dmgclr
+
+
+namespace dmgclr {
+
+void SqliteFaultInjection::failNthStatement(SqliteConnection &con, qint64 n, bool engineRollsBack)
+{
+    con.m_core->failAt = n > 0 ? con.m_core->begun + n : 0;
+    con.m_core->faultRollsBack = engineRollsBack;
+}
+
+qint64 SqliteFaultInjection::statementsBegun(const SqliteConnection &con)
+{
+    return con.m_core->begun;
 }
 
 } // namespace dmgclr
