@@ -11,6 +11,7 @@
 #include "platform/QtMessageBoxHandler.h"
 #include "services/DemoData.h"
 #include "services/Schema.h"
+#include "services/OpenDatabase.h"
 #include "services/SqliteConnection.h"
 
 #include <QApplication>
@@ -24,23 +25,27 @@ using namespace dmgclr;
 
 namespace {
 
-int initDemo(const QString &path)
+int initDemo(const QString &path, const QString &applicationFolder)
 {
     try {
-        createDemoDatabase(path);
+        if (isServerDatabase(path))
+            createDemoServerDatabase(path, applicationFolder);
+        else
+            createDemoDatabase(path);
     } catch (const ModuleError &e) {
         std::fprintf(stderr, "shopclearing: cannot create the demo database: %s\n", qPrintable(e.description()));
         return 1;
     }
-    std::printf("Demo database created: %s\n", qPrintable(path));
+    std::printf("Demo database created: %s\n", qPrintable(displayedDatabase(path)));
     return 0;
 }
 
-// Opens the database and checks that the module can work on it (schema version, tables and
-// views, a quick integrity check); what is wrong is raised as one clear message.
-std::shared_ptr<SqliteConnection> openDatabase(const QString &path)
+// Opens the database (a file path SQLite, a PostgreSQL URI or key=value string the server)
+// and checks that the module can work on it (schema version, tables and views, a quick
+// integrity check); what is wrong is raised as one clear message.
+std::shared_ptr<Connection> openMigratedDatabase(const QString &path)
 {
-    auto connection = SqliteConnection::openExisting(path);
+    auto connection = openDatabase(path);
     migrateSchema(*connection);
     const QStringList problems = checkDatabase(*connection);
     if (!problems.isEmpty())
@@ -87,7 +92,7 @@ int runConsole(int argc, char *argv[])
     const auto options = host::parseHostOptions(QCoreApplication::arguments(), exitCode);
     if (!options)
         return exitCode;
-    return initDemo(options->initDemoPath);
+    return initDemo(options->initDemoPath, options->applicationFolder);
 }
 
 } // namespace
@@ -125,12 +130,12 @@ int main(int argc, char *argv[])
     if (!scripted)
         realBoxes.emplace(boxes);
 
-    std::shared_ptr<SqliteConnection> connection;
+    std::shared_ptr<Connection> connection;
     try {
-        connection = openDatabase(options->databasePath);
+        connection = openMigratedDatabase(options->databasePath);
     } catch (const ModuleError &e) {
         const QString text = QStringLiteral("The database %1 cannot be opened:\n%2")
-                                 .arg(QDir::toNativeSeparators(options->databasePath), e.description());
+                                 .arg(QDir::toNativeSeparators(displayedDatabase(options->databasePath)), e.description());
         std::fprintf(stderr, "shopclearing: %s\n", qPrintable(text));
         if (!scripted)
             MsgBox(text, vbOKOnly | vbCritical, options->caption);
@@ -140,7 +145,7 @@ int main(int argc, char *argv[])
     if (connection->isReadOnly()) {
         const QString text = QStringLiteral("The database %1 is read-only (the file or its folder cannot be "
                                             "written): it opens for browsing only, without New, Edit and Delete.")
-                                 .arg(QDir::toNativeSeparators(options->databasePath));
+                                 .arg(QDir::toNativeSeparators(displayedDatabase(options->databasePath)));
         std::fprintf(stderr, "shopclearing: %s\n", qPrintable(text));
         if (!scripted)
             MsgBox(text, vbOKOnly | vbInformation, options->caption);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the module needs to build, run and test, and a font that
-# covers Arabic and Chinese item names. Extra package names given as arguments are installed
+# covers Arabic and Chinese item names; PostgreSQL 15 (server and client library) for the
+# server database and its tests. Extra package names given as arguments are installed
 # too (scripts/demo.sh --vnc asks for its virtual display and VNC server this way).
 # Runs apt-get only when something is missing; as root directly, otherwise through sudo.
 set -euo pipefail
@@ -9,6 +10,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins libgl-dev
     libsqlite3-dev sqlite3
+    postgresql-15 libpq-dev
     fonts-noto-core fonts-noto-cjk
     poppler-utils
     "$@"

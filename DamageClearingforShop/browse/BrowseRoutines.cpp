@@ -16,18 +16,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-ModuleError noBrowseWindow()
-{
-    return ModuleError(ErrorNumber::ObjectNotSet, ClassNamePrefix, u"Object variable or With block variable not set"_s);
-}
-
 } // namespace
 
 void MarkCancelledRows()
 {
     FrmMaster *browse = moduleForms().loadedFrmMaster();
     if (!browse)
-        throw noBrowseWindow();
+        throw objectNotSet();
     FlexGrid &grid = browse->flexMaster();
     // Painting every cancelled row tells the views once, not cell by cell.
     FlexGrid::RedrawOff redrawOff(grid);
@@ -38,7 +33,7 @@ void UpdateEditedRow(const QString &condition, qint32 &clearingId)
 {
     FrmMaster *browse = moduleForms().loadedFrmMaster();
     if (!browse) {
-        fnReportError(ModuleNameShopClearing, u"UpdateEditedRow"_s, noBrowseWindow());
+        fnReportError(ModuleNameShopClearing, u"UpdateEditedRow"_s, objectNotSet());
         return;
     }
     UpdateEditedRow(browse->flexMaster(), browse->strsql, condition, clearingId);

@@ -9,6 +9,7 @@
 #include "platform/Convert.h"
 #include "platform/FlexGridView.h"
 #include "platform/Keystrokes.h"
+#include "platform/ModuleConstants.h"
 #include "platform/ModuleError.h"
 #include "platform/MousePointer.h"
 #include "services/ReportError.h"
@@ -37,11 +38,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString WindowName = u"FrmMaster"_s;
-const QString RuntimeSource = u"dmgclr01"_s;
 
 // Grid columns the window relies on.
-constexpr int IdColumn = 0;
-constexpr int CancelledColumn = 4;
+constexpr int IdColumn = BrowseColumn::ClearingId;
+constexpr int CancelledColumn = BrowseColumn::Cancelled;
 
 // Column layout: twips per character of the longest text, the id column's starting width,
 // and the margins kept free of the columns when they share the grid's width.
@@ -241,7 +241,7 @@ void FrmMaster::Form_Load()
         context.blnIntegerQuantity = convert::toBool(context.objCoreDb->fnreturnfield(u"IntegerQuantity"_s));
 
         context.objCoreDb->strTableName = u"louserrights where userid ="_s + QString::number(context.intUserID)
-                                          + u" and InterfaceID = "_s + u"1510"_s;
+                                          + u" and InterfaceID = "_s + QString::number(intInterfaceID);
         context.strFunctionRights = convert::toText(context.objCoreDb->fnreturnfield(u"FunctionRights"_s));
 
         const std::array<std::pair<QString, QPushButton *>, 4> commands = {{
@@ -271,7 +271,7 @@ QDateTime FrmMaster::fnPopulateDate()
 {
     ModuleContext &context = moduleContext();
     if (!context.objCoreDb)
-        throw ModuleError(ErrorNumber::ObjectNotSet, RuntimeSource, u"Object variable or With block variable not set"_s);
+        throw objectNotSet();
     clsCoreDb &coreDb = *context.objCoreDb;
     const QString shopCondition = u" shopid="_s + QString::number(context.intShopID);
 
@@ -391,7 +391,7 @@ void FrmMaster::SetColumnLayout(const QString &tableName, std::vector<double> &m
             rs->field(u"columnname");
             // One entry per column of the list: a further entry has no column to describe.
             if (i >= grid.cols() || size_t(i) >= maxLen.size())
-                throw ModuleError(ErrorNumber::SubscriptOutOfRange, RuntimeSource, u"Subscript out of range"_s);
+                throw ModuleError(ErrorNumber::SubscriptOutOfRange, ClassNamePrefix, u"Subscript out of range"_s);
             grid.setTextMatrix(0, i, header);
             ui->cboColNames->addItem(header, i);
             ui->cboSearch->addItem(header, i);
@@ -418,14 +418,14 @@ void FrmMaster::SetColumnLayout(const QString &tableName, std::vector<double> &m
     for (qint32 j = 1; j < grid.cols(); ++j) {
         total += grid.colWidth(j);
         if (total > 32767)
-            throw ModuleError(ErrorNumber::Overflow, RuntimeSource, u"Overflow"_s);
+            throw ModuleError(ErrorNumber::Overflow, ClassNamePrefix, u"Overflow"_s);
     }
 
     // Width left over is shared among the visible columns.
     if (grid.width() - FreeWidthBeforeSharing > total) {
         const qint16 extra = convert::toInt16(double(grid.width()) - double(total) - WidthKeptFree);
         if (grid.cols() - 1 == 0)
-            throw ModuleError(11, RuntimeSource, u"Division by zero"_s);
+            throw ModuleError(11, ClassNamePrefix, u"Division by zero"_s);
         const qint16 share = convert::toInt16(double(extra) / double(grid.cols() - 1));
         for (qint32 j = 1; j < grid.cols(); ++j)
             grid.setColWidth(j, grid.colWidth(j) + share);

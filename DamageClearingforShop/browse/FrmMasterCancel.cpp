@@ -22,6 +22,7 @@
 #include "platform/Convert.h"
 #include "platform/FlexGridView.h"
 #include "platform/ModalWindows.h"
+#include "platform/ModuleConstants.h"
 #include "platform/ModuleError.h"
 #include "platform/MousePointer.h"
 #include "platform/MsgBox.h"
@@ -39,16 +40,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int IdColumn = 0;
-constexpr int NumberColumn = 1;
-constexpr int CancelledColumn = 4;
+constexpr int IdColumn = BrowseColumn::ClearingId;
+constexpr int NumberColumn = BrowseColumn::ClearingNo;
+constexpr int CancelledColumn = BrowseColumn::Cancelled;
 
 const QString AlreadyCancelled = u"This entry is already deleted"_s;
-
-ModuleError objectNotSet()
-{
-    return ModuleError(ErrorNumber::ObjectNotSet, u"dmgclr01"_s, u"Object variable or With block variable not set"_s);
-}
 
 // Whether the shop's clearing is cancelled, asked through the database service.
 bool isCancelled(const QString &clearingId)
@@ -70,7 +66,7 @@ bool isCancelledNow(Connection &con, qint32 clearingId, qint32 shopId)
     auto rs = con.open(u"select dchcancelled from LOsShopDamageClearingHeader where dchclearingid = ? and dchshopid = ?"_s,
                        CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId});
     if (rs->eof())
-        throw ModuleError(ErrorNumber::NoCurrentRecord, u"dmgclr01"_s,
+        throw ModuleError(ErrorNumber::NoCurrentRecord, ClassNamePrefix,
                           u"The clearing %1 of shop %2 cannot be found."_s.arg(clearingId).arg(shopId));
     const bool cancelled = convert::toInt32(rs->field(0)) != 0;
     rs->close();

@@ -25,7 +25,7 @@ void requireServices()
 {
     ModuleContext &context = moduleContext();
     if (!context.objAuditKit || !context.objCoreDb)
-        throw ModuleError(ErrorNumber::ObjectNotSet, u"dmgclr01"_s, u"Object variable or With block variable not set"_s);
+        throw objectNotSet();
 }
 
 // The current user's name, as New and Edit hand it to the editor.

@@ -37,11 +37,6 @@ const QString FormCaption = u"Reason for deletion"_s;
 
 constexpr int Apostrophe = 39;
 
-ModuleError objectNotSet()
-{
-    return ModuleError(ErrorNumber::ObjectNotSet, u"dmgclr01"_s, u"Object variable or With block variable not set"_s);
-}
-
 // The browse window the reason is handed to.
 FrmMaster &browseWindow()
 {

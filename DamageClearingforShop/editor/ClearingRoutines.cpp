@@ -3,6 +3,7 @@
 #include "services/ModuleContext.h"
 #include "platform/Convert.h"
 #include "platform/ListView.h"
+#include "platform/ModuleConstants.h"
 #include "platform/ModuleError.h"
 #include "services/ReportError.h"
 #include "services/clsCoreDb.h"
@@ -46,7 +47,7 @@ QString fnNextClearingNo()
         auto rs = con.open(u"SELECT Prefix FROM aPrefix WHERE "_s
                                + u"  FinancialId = (Select FinancialId from aFinancialYear where CurFinancialYear = 1)"_s
                                + u" and CompanyID = "_s + QString::number(context.intCompanyID) + u" AND InterfaceID = "_s
-                               + u"1510"_s + u" and shopid ="_s + QString::number(context.intShopID),
+                               + QString::number(intInterfaceID) + u" and shopid ="_s + QString::number(context.intShopID),
                            CursorType::ForwardOnly, LockType::ReadOnly);
         if (!rs->eof())
             prefix = convert::toText(rs->field(u"Prefix"));
@@ -99,7 +100,7 @@ double ConvertExchangeRate(double &dblFromExchangeRate, qint32 &intToCurrencyID)
 {
     ModuleContext &context = moduleContext();
     if (!context.objCoreDb)
-        throw ModuleError(ErrorNumber::ObjectNotSet, u"dmgclr01"_s, u"Object variable or With block variable not set"_s);
+        throw objectNotSet();
     clsCoreDb &coreDb = *context.objCoreDb;
     coreDb.strTableName = u" ExchangeRate EH, ExchangeRateDetail ED"_s;
     const QVariant rate = coreDb.fnreturnfield(

@@ -15,8 +15,7 @@ void Reverse()
 {
     FrmMaster *browse = moduleForms().loadedFrmMaster();
     if (!browse)
-        throw ModuleError(ErrorNumber::ObjectNotSet, ClassNamePrefix,
-                          u"Object variable or With block variable not set"_s);
+        throw objectNotSet();
     FlexGrid &grid = browse->flexMaster();
     const qint32 clearingId = convert::toInt32(grid.textMatrix(grid.row(), 0));
     ModuleContext &context = moduleContext();

@@ -17,6 +17,7 @@
 #include "platform/ListView.h"
 #include "platform/ListViewView.h"
 #include "platform/ModalWindows.h"
+#include "platform/ModuleConstants.h"
 #include "platform/ModuleError.h"
 #include "platform/MousePointer.h"
 #include "platform/MsgBox.h"
@@ -36,6 +37,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <exception>
 
 namespace dmgclr {
 
@@ -43,7 +45,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString RuntimeSource = u"dmgclr01"_s;
 
 // List columns.
 constexpr int DescriptionColumn = 2;
@@ -53,9 +54,9 @@ constexpr int ShipmentColumn = 5;
 constexpr int ItemColumn = 6;
 
 // Browse grid columns the editor reads.
-constexpr int BrowseIdColumn = 0;
-constexpr int BrowseDateColumn = 2;
-constexpr int BrowseCancelledColumn = 4;
+constexpr int BrowseIdColumn = BrowseColumn::ClearingId;
+constexpr int BrowseDateColumn = BrowseColumn::ClearingDate;
+constexpr int BrowseCancelledColumn = BrowseColumn::Cancelled;
 
 // The remarks box's own background, light yellow (&H00C0FFFF).
 const QColor RemarksBackground(0xFF, 0xFF, 0xC0);
@@ -64,11 +65,6 @@ const QString TooltipPattern = u"###,###,##0.000#####"_s;
 
 // Detail rows written by one statement.
 constexpr qint32 DetailBatchRows = 200;
-
-ModuleError objectNotSet()
-{
-    return ModuleError(ErrorNumber::ObjectNotSet, RuntimeSource, u"Object variable or With block variable not set"_s);
-}
 
 // A cell of the browse grid's current row: the clearing the editor works on.
 QString browseCell(int column)
@@ -803,10 +799,6 @@ void frmDamageClearing::SaveDetails()
     if (count == 0)
         return;
 
-    // No write-off may take the bad stock below zero: another editor may have written the
-    // same stock off since this window was opened.
-    fnCheckStockCoversWriteOffs(*m_list);
-
     const double clearingId = editing ? convert::toDouble(QVariant(browseCell(BrowseIdColumn))) : m_intClearingID;
     // One row per list row, in list order; the rows go in batches of one statement each.
     const QString insert = u"insert into LOsShopDamageClearingDetails (dcdclearingid, dcdShipmentID, dcditemid, "_s
@@ -829,7 +821,24 @@ void frmDamageClearing::SaveDetails()
     }
     if (editing)
         m_intClearingID = convert::toInt32(QVariant(browseCell(BrowseIdColumn)));
-    con.callProcedure(u"spUpdateshopDamageClearing"_s, {m_intClearingID, context.intShopID, u"F"_s});
+    // No write-off may take the bad stock below zero: another editor may have written the
+    // same stock off since this window was opened. The stock procedure refuses such a clearing
+    // and leaves the stock as it was; the list is then looked through to name the first row
+    // short of stock in the user's terms (any other refusal is reported as it stands).
+    try {
+        con.callProcedure(u"spUpdateshopDamageClearing"_s, {m_intClearingID, context.intShopID, u"F"_s});
+    } catch (...) {
+        const std::exception_ptr refusal = std::current_exception();
+        try {
+            fnCheckStockCoversWriteOffs(*m_list);
+        } catch (const ModuleError &shortage) {
+            if (shortage.number() == EditorError::StockShort)
+                throw;
+        } catch (...) {
+            // The procedure's own failure is the one to report.
+        }
+        std::rethrow_exception(refusal);
+    }
 }
 
 void frmDamageClearing::ClearForm()

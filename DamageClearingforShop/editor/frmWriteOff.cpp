@@ -38,11 +38,6 @@ constexpr int WriteOffColumn = 4;
 constexpr int MinusSign = 45;
 constexpr int DecimalPoint = 46;
 
-ModuleError objectNotSet()
-{
-    return ModuleError(ErrorNumber::ObjectNotSet, u"dmgclr01"_s, u"Object variable or With block variable not set"_s);
-}
-
 } // namespace
 
 frmWriteOff::frmWriteOff(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::frmWriteOff>())

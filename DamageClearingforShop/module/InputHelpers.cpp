@@ -42,8 +42,7 @@ void EnterAsTab(qint16 &keyAscii)
 bool fnCheckRequired(QWidget *control, const QString &message, const QString &caption)
 {
     if (!control) {
-        throw ModuleError(ErrorNumber::ObjectNotSet, RuntimeSource,
-                          u"Object variable or With block variable not set"_s);
+        throw objectNotSet();
     }
     if (auto *edit = qobject_cast<QLineEdit *>(control)) {
         if (edit->text().trimmed().isEmpty())

@@ -1,4 +1,5 @@
 #include "platform/FlexGrid.h"
+#include "platform/PlatformColor.h"
 
 #include "platform/Convert.h"
 #include "platform/ModuleError.h"
@@ -827,7 +828,7 @@ QVariant FlexGrid::data(const QModelIndex &index, int role) const
         const qint32 color = d->color(r, c);
         if (color == DefaultColor || (color & qint32(0x80000000)) != 0)
             return {};
-        return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+        return platformColor(color, QPalette());
     }
     case CellColorRole: {
         const qint32 color = d->color(r, c);

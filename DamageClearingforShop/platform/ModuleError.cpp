@@ -9,6 +9,12 @@ ModuleError::ModuleError(qint32 number, QString source, QString description)
 {
 }
 
+ModuleError objectNotSet(const QString &source)
+{
+    return ModuleError(ErrorNumber::ObjectNotSet, source.isEmpty() ? ClassNamePrefix : source,
+                       QStringLiteral("Object variable or With block variable not set"));
+}
+
 ModuleError currentError()
 {
     try {

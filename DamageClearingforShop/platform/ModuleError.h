@@ -42,6 +42,10 @@ inline constexpr qint32 CommandFailed = -2147217900;  // 0x80040E14: statement f
 inline constexpr qint32 IntegrityViolation = -2147217873; // 0x80040E2F: unique key or constraint
 } // namespace ErrorNumber
 
+// Error 91 of the module's own runtime: an object (a window, a component, the connection)
+// used before it was set. source defaults to the module's class-name prefix.
+ModuleError objectNotSet(const QString &source = {});
+
 // Inside a catch block: the exception in flight as a ModuleError (a std::exception other than
 // ModuleError becomes error 5 with its text; anything else error 5 "Unknown error").
 ModuleError currentError();

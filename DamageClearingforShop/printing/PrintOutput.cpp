@@ -1,5 +1,6 @@
 #include "printing/PrintOutput.h"
 
+#include "platform/ModuleConstants.h"
 #include "platform/ModuleError.h"
 
 #include <QDir>
@@ -157,10 +158,10 @@ void writeTextReportPdf(const QList<QStringList> &pages, const QString &path, co
     writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
     QPainter painter;
     if (!painter.begin(&writer))
-        throw ModuleError(75, u"dmgclr01"_s, u"The PDF file %1 cannot be written."_s.arg(QDir::toNativeSeparators(path)));
+        throw ModuleError(75, ClassNamePrefix, u"The PDF file %1 cannot be written."_s.arg(QDir::toNativeSeparators(path)));
     paintTextPages(painter, writer, pages);
     if (!painter.end())
-        throw ModuleError(75, u"dmgclr01"_s, u"The PDF file %1 cannot be written."_s.arg(QDir::toNativeSeparators(path)));
+        throw ModuleError(75, ClassNamePrefix, u"The PDF file %1 cannot be written."_s.arg(QDir::toNativeSeparators(path)));
 }
 
 } // namespace dmgclr

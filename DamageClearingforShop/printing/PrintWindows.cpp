@@ -2,6 +2,7 @@
 
 #include "platform/ComponentRegistry.h"
 #include "platform/Convert.h"
+#include "platform/ModuleConstants.h"
 #include "platform/ModuleError.h"
 #include "platform/ReportEngine.h"
 #include "printing/PrintOutput.h"
@@ -213,7 +214,7 @@ public:
         printer.setDocName(u"Damage Clearing"_s);
         QPainter painter;
         if (!painter.begin(&printer))
-            throw ModuleError(57, u"dmgclr01"_s, u"Device I/O error: the printer %1 cannot print."_s.arg(m_printer.printerName()));
+            throw ModuleError(57, ClassNamePrefix, u"Device I/O error: the printer %1 cannot print."_s.arg(m_printer.printerName()));
         paintTextPages(painter, printer, textReportPages(QString::fromLocal8Bit(bytes)));
         painter.end();
     }
@@ -232,7 +233,7 @@ TextReportViewer::TextReportViewer(const QString &reportFile, QWidget *parent)
     setObjectName(u"TextReportViewer"_s);
     QFile file(reportFile);
     if (!file.open(QIODevice::ReadOnly))
-        throw ModuleError(75, u"dmgclr01"_s, u"Path/File access error: "_s + reportFile + u": "_s + file.errorString());
+        throw ModuleError(75, ClassNamePrefix, u"Path/File access error: "_s + reportFile + u": "_s + file.errorString());
     m_pages = textReportPages(QString::fromLocal8Bit(file.readAll()));
     setWindowTitle(QFileInfo(reportFile).fileName() + u" - "_s + QDir::toNativeSeparators(reportFile));
 
@@ -274,7 +275,7 @@ void TextReportViewer::printTo(QPrinter &printer)
 {
     QPainter painter;
     if (!painter.begin(&printer))
-        throw ModuleError(57, u"dmgclr01"_s, u"Device I/O error: the printer cannot print."_s);
+        throw ModuleError(57, ClassNamePrefix, u"Device I/O error: the printer cannot print."_s);
     paintTextPages(painter, printer, m_pages);
     painter.end();
 }
@@ -423,7 +424,7 @@ std::unique_ptr<QIODevice> openPrinterPort(const QString &port)
     const QString path = TextReport::resolvePortPath(port);
     auto file = std::make_unique<QFile>(path);
     if (port.isEmpty() || !file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ModuleError(75, u"dmgclr01"_s, u"Path/File access error: the port \"%1\" cannot be opened: %2"_s
+        throw ModuleError(75, ClassNamePrefix, u"Path/File access error: the port \"%1\" cannot be opened: %2"_s
                                                   .arg(port, file->errorString()));
     return file;
 }

@@ -3,6 +3,7 @@
 #include "services/ModuleContext.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Convert.h"
+#include "platform/ModuleConstants.h"
 #include "platform/ModuleError.h"
 #include "printing/PrintSettings.h"
 #include "services/Database.h"
@@ -31,7 +32,7 @@ const QString Title = u"Damage Clearing For Shop"_s;
 QString leftText(const QString &s, int n)
 {
     if (n < 0)
-        throw ModuleError(ErrorNumber::InvalidProcedureCall, u"dmgclr01"_s, u"Invalid procedure call or argument"_s);
+        throw ModuleError(ErrorNumber::InvalidProcedureCall, ClassNamePrefix, u"Invalid procedure call or argument"_s);
     return s.left(n);
 }
 
@@ -213,7 +214,7 @@ void TextReport::flush()
     const qint64 written = m_out->write(m_buffer);
     m_buffer.clear();
     if (written < 0)
-        throw ModuleError(57, u"dmgclr01"_s, u"Device I/O error: "_s + m_out->errorString());
+        throw ModuleError(57, ClassNamePrefix, u"Device I/O error: "_s + m_out->errorString());
 }
 
 QString TextReport::columnLine(const QString &serial, const QString &code, const QString &desc,
@@ -298,7 +299,7 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
         m_encoder = codePage.isEmpty() ? std::make_unique<QStringEncoder>(QStringConverter::System)
                                        : std::make_unique<QStringEncoder>(codePage.toLatin1().constData());
         if (!m_encoder->isValid())
-            throw ModuleError(ErrorNumber::InvalidProcedureCall, u"dmgclr01"_s,
+            throw ModuleError(ErrorNumber::InvalidProcedureCall, ClassNamePrefix,
                               u"The code page \""_s + codePage + u"\" of the print settings is not known."_s);
 
         // 2. The detail query.
@@ -328,7 +329,7 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
         if (!screenFile.isEmpty()) {
             auto file = std::make_unique<QFile>(screenFile);
             if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw ModuleError(75, u"dmgclr01"_s, u"Path/File access error: "_s + screenFile + u": "_s
+                throw ModuleError(75, ClassNamePrefix, u"Path/File access error: "_s + screenFile + u": "_s
                                                          + file->errorString());
             m_out = std::move(file);
         } else if (m_portOpener) {
@@ -337,7 +338,7 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
             const QString path = resolvePortPath(strPort);
             auto file = std::make_unique<QFile>(path);
             if (strPort.isEmpty() || !file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw ModuleError(75, u"dmgclr01"_s, u"Path/File access error: the port \""_s + strPort
+                throw ModuleError(75, ClassNamePrefix, u"Path/File access error: the port \""_s + strPort
                                                          + u"\" cannot be opened: "_s + file->errorString());
             m_out = std::move(file);
         }
@@ -345,7 +346,7 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
         // 4. The first row: a clearing without items fails here.
         rs->moveFirst();
         if (rs->eof())
-            throw ModuleError(ErrorNumber::NoCurrentRecord, u"dmgclr01"_s,
+            throw ModuleError(ErrorNumber::NoCurrentRecord, ClassNamePrefix,
                               u"Either BOF or EOF is True, or the current record has been deleted."_s);
         int serial = 1;
 

@@ -32,7 +32,7 @@ QString currentClearingText()
 {
     FrmMaster *browse = moduleForms().loadedFrmMaster();
     if (!browse)
-        throw ModuleError(ErrorNumber::ObjectNotSet, u"dmgclr01"_s, u"Object variable or With block variable not set"_s);
+        throw objectNotSet();
     FlexGrid &grid = browse->flexMaster();
     return grid.textMatrix(grid.row(), 0);
 }
@@ -108,7 +108,7 @@ void frmPrint::cmdOk_Click()
                 // The report failed before its file was written and has said so.
             } else if (editorProgramExists(editorCommand)) {
                 if (!QProcess::startDetached(editorCommand.trimmed(), {QDir::toNativeSeparators(report)}))
-                    throw ModuleError(ErrorNumber::FileNotFound, u"dmgclr01"_s, u"File not found: "_s + editorCommand);
+                    throw ModuleError(ErrorNumber::FileNotFound, ClassNamePrefix, u"File not found: "_s + editorCommand);
             } else {
                 // The built-in viewer: not modal, owned by the browse window so that it
                 // takes input while that window is open and stays after this dialog.

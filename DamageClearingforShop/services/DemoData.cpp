@@ -686,6 +686,11 @@ void writeDemoReportDesign(const QDir &folder)
 
 } // namespace
 
+void buildDemoData(Connection &db, const QDate &today)
+{
+    DemoBuilder(db, today).build();
+}
+
 void writeDemoSettingsFile(const QString &folder)
 {
     QDir dir(folder);

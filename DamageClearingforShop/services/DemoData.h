@@ -16,6 +16,11 @@ namespace dmgclr {
 // building fails, the half-built file is removed.
 void createDemoDatabase(const QString &dbPath, const QDate &today = QDate::currentDate());
 
+// Fills a database that has the module's schema and no rows with the demo content, inside the
+// caller's transaction (the server demo, services/OpenDatabase.h, uses it).
+class Connection;
+void buildDemoData(Connection &db, const QDate &today);
+
 // Writes ShopSetting.txt into folder (one "name :=value" line per print setting, CR LF line
 // ends) and creates its reports folder.
 void writeDemoSettingsFile(const QString &folder);

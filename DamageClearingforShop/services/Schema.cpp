@@ -1,6 +1,7 @@
 #include "services/Schema.h"
 
 #include "platform/ModuleError.h"
+#include "services/PgConnection.h"
 #include "services/SqliteConnection.h"
 
 #include <QHash>
@@ -26,6 +27,11 @@ namespace dmgclr {
 
 namespace {
 
+bool onServer(Connection &connection)
+{
+    return dynamic_cast<PgConnection *>(&connection) != nullptr;
+}
+
 const QString kSource = QStringLiteral("Schema");
 
 // The steps, oldest first; step n brings the database to version n.
@@ -33,11 +39,18 @@ constexpr std::array<const char *, 2> kSteps = {
     ":/db/schema/0001_initial.sql",
     ":/db/schema/0002_text_comparison.sql",
 };
+// The same steps for a PostgreSQL server (db/schema-pg): step n of both lists brings the
+// database to the same version n.
+constexpr std::array<const char *, kSteps.size()> kServerSteps = {
+    ":/db/schema-pg/0001_initial.sql",
+    ":/db/schema-pg/0002_text_comparison.sql",
+};
 
-QString loadStep(int version)
+QString loadStep(int version, bool server)
 {
     registerSchemaResources();
-    const QString path = QString::fromLatin1(kSteps[static_cast<std::size_t>(version - 1)]);
+    const QString path =
+        QString::fromLatin1((server ? kServerSteps : kSteps)[static_cast<std::size_t>(version - 1)]);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw ModuleError(ErrorNumber::FileNotFound, kSource,
@@ -161,7 +174,10 @@ QStringList splitSqlStatements(const QString &script)
 int databaseSchemaVersion(Connection &connection)
 {
     auto tables = connection.open(
-        QStringLiteral("select count(*) from sqlite_master where type = 'table' and lower(name) = ?"),
+        onServer(connection)
+            ? QStringLiteral("select count(*) from information_schema.tables "
+                             "where table_schema = current_schema() and lower(table_name) = ?")
+            : QStringLiteral("select count(*) from sqlite_master where type = 'table' and lower(name) = ?"),
         CursorType::ForwardOnly, LockType::ReadOnly, {QStringLiteral("schemaversion")});
     const bool present = !tables->eof() && tables->field(0).toLongLong() > 0;
     tables->close();
@@ -188,8 +204,11 @@ namespace {
 // Objects of the database other than the engine's own.
 int userObjectCount(Connection &connection)
 {
-    auto rs = connection.open(QStringLiteral("select count(*) from sqlite_master where name not like 'sqlite!_%' "
-                                             "escape '!'"));
+    auto rs = connection.open(onServer(connection)
+                                  ? QStringLiteral("select count(*) from information_schema.tables "
+                                                   "where table_schema = current_schema()")
+                                  : QStringLiteral("select count(*) from sqlite_master where name not like 'sqlite!_%' "
+                                                   "escape '!'"));
     const int count = rs->eof() ? 0 : rs->field(0).toInt();
     rs->close();
     return count;
@@ -236,6 +255,11 @@ int migrateSchema(Connection &connection)
     }
 
     TransactionGuard transaction(connection);
+    auto *server = dynamic_cast<PgConnection *>(&connection);
+    if (server) {
+        // Tills starting together on a new server database migrate one after the other.
+        server->executeNative(QStringLiteral("select pg_advisory_xact_lock(hashtext(current_schema()))"));
+    }
     // Another program may have migrated meanwhile: read again under the lock.
     version = databaseSchemaVersion(connection);
     refuseNewer(version, target);
@@ -247,7 +271,17 @@ int migrateSchema(Connection &connection)
         refuseForeignDatabase();
 
     for (int step = version + 1; step <= target; ++step) {
-        const QStringList statements = splitSqlStatements(loadStep(step));
+        if (server) {
+            // The server takes the script whole (function bodies hold their own ";").
+            try {
+                server->executeScript(loadStep(step, true));
+            } catch (const ModuleError &error) {
+                throw ModuleError(error.number(), error.source(),
+                                  QStringLiteral("Schema step %1 failed: %2").arg(step).arg(error.description()));
+            }
+            continue;
+        }
+        const QStringList statements = splitSqlStatements(loadStep(step, false));
         for (const QString &statement : statements) {
             try {
                 connection.execute(statement);
@@ -295,7 +329,11 @@ QStringList checkDatabase(Connection &connection)
             return problems;
         }
         QSet<QString> present;
-        auto rs = connection.open(QStringLiteral("select type, name from sqlite_master where type in ('table', 'view')"));
+        const bool server = onServer(connection);
+        auto rs = connection.open(
+            server ? QStringLiteral("select case table_type when 'VIEW' then 'view' else 'table' end, table_name "
+                                    "from information_schema.tables where table_schema = current_schema()")
+                   : QStringLiteral("select type, name from sqlite_master where type in ('table', 'view')"));
         for (; !rs->eof(); rs->moveNext())
             present.insert(rs->field(0).toString() + u' ' + rs->field(1).toString().toLower());
         rs->close();
@@ -309,6 +347,8 @@ QStringList checkDatabase(Connection &connection)
                                 .arg(type == u"table" ? QStringLiteral("table(s)") : QStringLiteral("view(s)"),
                                      missing.join(QStringLiteral(", ")));
         }
+        if (server)
+            return problems; // the server keeps its own files sound
         auto check = connection.open(QStringLiteral("PRAGMA quick_check"));
         QStringList damage;
         for (; !check->eof() && damage.size() < 5; check->moveNext()) {

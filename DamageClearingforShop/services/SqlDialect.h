@@ -91,7 +91,8 @@ QString storedDateText(const QDate &date, const QTime &time);
 // Server semantics, exposed for the table tests and the stored procedures.
 bool isNumericText(QStringView text);
 // A decimal(precision, scale) value as text with exactly `scale` decimals, rounded half away
-// from zero; nullopt when the value needs more than precision digits.
+// from zero; nullopt when the value needs more than precision digits, or when no such
+// decimal type exists (precision outside 1..38, scale outside 0..precision).
 std::optional<QString> decimalText(double value, int precision, int scale);
 
 } // namespace dmgclr::sqldialect

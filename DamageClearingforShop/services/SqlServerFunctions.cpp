@@ -734,7 +734,8 @@ bool isNumericText(QStringView text)
 
 std::optional<QString> decimalText(double value, int precision, int scale)
 {
-    if (!std::isfinite(value))
+    // The server's decimal(p, s) exists for 1 <= p <= 38 and 0 <= s <= p only.
+    if (!std::isfinite(value) || precision < 1 || precision > 38 || scale < 0 || scale > precision)
         return std::nullopt;
     DecimalDigits d = digitsOf(value);
     roundTo(d, scale);

@@ -84,13 +84,16 @@ QVariant updateShopDamageClearing(SqliteConnection &db, const QVariantList &para
     if (transDate.isNull() || !transDate.isValid())
         transDate = QDateTime::currentDateTime();
 
-    // The clearing's rows move as a whole (a clearing holds each item and shipment once): first
-    // the refusal, naming the first row in the clearing's order that cannot move; then the
-    // stock rows, the stock rows a put-back needs that did not exist, and the ledger.
+    // The clearing's rows move as a whole (a clearing holds each item and shipment once). The
+    // stock rows move in one statement within a savepoint of their own: a row that would go
+    // below zero is given no value, which the column refuses, undoing the statement; a
+    // write-off whose stock row does not exist shows as fewer rows moved than the clearing
+    // holds. Either way the stock is as it was, and the refusal names the first row in the
+    // clearing's order that cannot move.
     const double sign = apply ? -1.0 : 1.0;
     const QString moving = u" from LOsShopDamageClearingDetails d where d.dcdclearingid = ? and d.dcdshopid = ? "
                            "and abs(d.dcdwriteoffqty) >= 0.0005"_s;
-    {
+    const auto refuse = [&] {
         auto refused = db.openNative(
             u"select d.dcditemid, d.dcdShipmentID, d.dcdwriteoffqty, s.badstock "
             "from LOsShopDamageClearingDetails d left join ShopStock s on s.shopid = d.dcdshopid "
@@ -110,12 +113,38 @@ QVariant updateShopDamageClearing(SqliteConnection &db, const QVariantList &para
                            .arg(shopId)
                            .arg(quantityText(before), found ? QString() : u" (no stock row)"_s));
         }
+    };
+    int movingRows = 0;
+    {
+        auto count = db.openNative(u"select count(*)"_s + moving, CursorType::ForwardOnly, LockType::ReadOnly,
+                                   {clearingId, shopId});
+        movingRows = count->field(0).toInt();
     }
-    db.executeNative(u"update ShopStock set badstock = round(badstock + ? * d.dcdwriteoffqty, 3)"_s + moving
-                         + u" and ShopStock.shopid = d.dcdshopid and ShopStock.itemid = d.dcditemid "
-                           "and ShopStock.shipmentid = d.dcdShipmentID"_s,
-                     {sign, clearingId, shopId});
-    if (!apply) {
+    const int savepoint = db.beginTrans();
+    int moved = 0;
+    try {
+        moved = db.executeNative(u"update ShopStock set badstock = case when round(badstock + ? * d.dcdwriteoffqty, 3) "
+                                 "< -0.0005 then null else round(badstock + ? * d.dcdwriteoffqty, 3) end"_s
+                                     + moving
+                                     + u" and ShopStock.shopid = d.dcdshopid and ShopStock.itemid = d.dcditemid "
+                                       "and ShopStock.shipmentid = d.dcdShipmentID"_s,
+                                 {sign, sign, clearingId, shopId});
+    } catch (const ModuleError &e) {
+        if (db.transactionLevel() != savepoint)
+            throw; // the engine gave the whole transaction up
+        db.rollbackTrans();
+        if (e.number() == ErrorNumber::IntegrityViolation)
+            refuse();
+        throw;
+    }
+    if (apply && moved < movingRows) {
+        db.rollbackTrans();
+        refuse();
+        fail(name, u"clearing %1 cannot write off rows without a stock row in shop %2."_s.arg(clearingId).arg(shopId));
+    }
+    db.commitTrans();
+    // A put-back makes the stock rows it did not find (only when some were not found).
+    if (!apply && moved < movingRows) {
         db.executeNative(u"insert into ShopStock (shopid, itemid, shipmentid, goodstock, badstock) "
                          "select d.dcdshopid, d.dcditemid, d.dcdShipmentID, 0, round(d.dcdwriteoffqty, 3)"_s
                              + moving

@@ -14,8 +14,7 @@ const QString Source = QStringLiteral("AuditKit.clsAuditKit");
 
 [[noreturn]] void raiseObjectNotSet()
 {
-    throw ModuleError(ErrorNumber::ObjectNotSet, Source,
-                      QStringLiteral("Object variable or With block variable not set"));
+    throw objectNotSet(Source);
 }
 
 QVariant dateOrNull(const QDateTime &value)

@@ -34,8 +34,7 @@ bool isSerialNumberColumn(const QString &expression)
 Connection &clsCoreDb::connection() const
 {
     if (!adocon)
-        throw ModuleError(ErrorNumber::ObjectNotSet, Source,
-                          QStringLiteral("Object variable or With block variable not set"));
+        throw objectNotSet(Source);
     return *adocon;
 }
 

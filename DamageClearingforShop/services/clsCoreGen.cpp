@@ -33,8 +33,7 @@ bool clsCoreGen::acceptableNumberText(const QString &text, int precision, int sc
 void clsCoreGen::TextValidateNum(QObject *textBox, int &keyAscii, int precision, int scale)
 {
     if (!textBox)
-        throw ModuleError(ErrorNumber::ObjectNotSet, QStringLiteral("CoreKit.clsCoreGen"),
-                          QStringLiteral("Object variable or With block variable not set"));
+        throw objectNotSet(QStringLiteral("CoreKit.clsCoreGen"));
     if (keyAscii >= 0 && keyAscii < 32)
         return; // Backspace, Enter, Tab and the other control keys pass.
 

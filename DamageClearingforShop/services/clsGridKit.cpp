@@ -11,8 +11,7 @@ void clsGridKit::fnGridSettings(qint16 userId, qint16 companyId, FlexGrid &grid,
                                 std::shared_ptr<Connection> &con)
 {
     if (!con)
-        throw ModuleError(ErrorNumber::ObjectNotSet, QStringLiteral("GridKit.clsGridKit"),
-                          QStringLiteral("Object variable or With block variable not set"));
+        throw objectNotSet(QStringLiteral("GridKit.clsGridKit"));
 
     auto rs = con->open(QStringLiteral("select colindex, colwidth from GridLayout"
                                        " where userid = ? and companyid = ? and gridname = ?"),

@@ -37,8 +37,7 @@ QPalette clsThemeKit::suitePalette()
 void clsThemeKit::Applyformcolor(QObject *window)
 {
     if (!window)
-        throw ModuleError(ErrorNumber::ObjectNotSet, QStringLiteral("ThemeKit.clsThemeKit"),
-                          QStringLiteral("Object variable or With block variable not set"));
+        throw objectNotSet(QStringLiteral("ThemeKit.clsThemeKit"));
     // Set on the window only: its controls inherit every role they did not set themselves.
     window->setProperty("palette", QVariant::fromValue(suitePalette()));
 }

@@ -5,6 +5,9 @@ list(APPEND DMGCLR_DB_SOURCES
     services/SqliteConnection.h services/SqliteConnection.cpp services/SqliteFaultInjection.h
     services/SqliteCore.h services/SqliteRecordset.cpp services/SqliteValues.cpp
     services/SqlDialect.h services/SqlTranslator.cpp services/SqlServerFunctions.cpp
+    services/SqlDialectPg.h services/SqlDialectPg.cpp
+    services/PgConnection.h services/PgConnection.cpp
+    services/OpenDatabase.h services/OpenDatabase.cpp
     services/StoredProcedures.h services/StoredProcedures.cpp
     services/UnopenedConnection.cpp
     services/Schema.h services/Schema.cpp

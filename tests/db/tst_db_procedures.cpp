@@ -1,7 +1,6 @@
-// The stock procedures of the database, on the real schema.
+// The stock procedures of the database, on the real schema, on each database.
 
-#include "services/Schema.h"
-#include "services/SqliteConnection.h"
+#include "TestDatabase.h"
 
 #include <QtTest>
 
@@ -47,6 +46,8 @@ private slots:
     void applyThenReverseRestoresStock();
     void refusedMovementChangesNothing_data();
     void refusedMovementChangesNothing();
+    void putBackMakesMissingStockRows();
+    void refusedPutBackChangesNothing();
     void runsInsideTheCallersTransaction();
     void badCalls_data();
     void badCalls();
@@ -58,13 +59,12 @@ private:
     QList<LedgerRow> ledger();
     void addClearing(int id, const QList<QPair<StockRow, double>> &rows);
 
-    std::shared_ptr<SqliteConnection> m_db;
+    std::shared_ptr<Connection> m_db;
 };
 
 void TestDbProcedures::init()
 {
-    m_db = SqliteConnection::openInMemory();
-    migrateSchema(*m_db);
+    DMGCLR_FRESH_DATABASE(m_db);
     for (const StockRow &r : {StockRow{10, 100, 5}, StockRow{11, 101, 2.5}, StockRow{12, 102, 1}})
         m_db->execute(u"insert into ShopStock (shopid, itemid, shipmentid, goodstock, badstock) values (1, ?, ?, 3, ?)"_s,
                       {r.item, r.shipment, r.bad});
@@ -156,6 +156,38 @@ void TestDbProcedures::refusedMovementChangesNothing()
     } catch (const ModuleError &e) {
         QCOMPARE(e.number(), ErrorNumber::CommandFailed);
         QVERIFY2(e.description().contains(u"item %1"_s.arg(item)), qPrintable(e.description()));
+    }
+    QCOMPARE(stock(), before);
+    QVERIFY(ledger().isEmpty());
+    QCOMPARE(m_db->transactionLevel(), 0);
+}
+
+void TestDbProcedures::putBackMakesMissingStockRows()
+{
+    // Item 13 on shipment 103 has no stock row (removed since the clearing was applied).
+    addClearing(7, {{{10, 100, 5}, 2}, {{13, 103, 0}, 1.5}, {{12, 102, 1}, 0}});
+    QCOMPARE(m_db->callProcedure(u"spUpdateshopDamageClearing"_s, {7, 1, u"R"_s}).toInt(), 0);
+    const auto after = stock();
+    QCOMPARE(after.value({301010, 100}), 7.0);
+    QCOMPARE(after.value({1013, 103}), 1.5); // made with no good stock
+    QCOMPARE(after.value({301012, 102}), 1.0);
+    QCOMPARE(after.size(), 5);
+    QCOMPARE(ledger(), (QList<LedgerRow>{{10, 100, u"DMGREV"_s, 7, 2, ClearingDate},
+                                         {13, 103, u"DMGREV"_s, 7, 1.5, ClearingDate}}));
+}
+
+void TestDbProcedures::refusedPutBackChangesNothing()
+{
+    // A negative write-off put back takes stock away: item 12 holds 1, the put-back takes 2.
+    addClearing(8, {{{10, 100, 5}, 1}, {{12, 102, 1}, -2}});
+    const auto before = stock();
+    try {
+        m_db->callProcedure(u"spUpdateshopDamageClearing"_s, {8, 1, u"R"_s});
+        QFAIL("the put-back was accepted");
+    } catch (const ModuleError &e) {
+        QCOMPARE(e.number(), ErrorNumber::CommandFailed);
+        QVERIFY2(e.description().contains(u"cannot put back -2.000 of item 12, shipment 102 in shop 1: the bad stock is 1.000."_s),
+                 qPrintable(e.description()));
     }
     QCOMPARE(stock(), before);
     QVERIFY(ledger().isEmpty());

@@ -115,11 +115,17 @@ private slots:
             const double values[] = {text.toDouble(), double(text.size()) * 1.0005, -0.0005, 1e300, -1e-300,
                                      std::nan(""), HUGE_VAL};
             const double value = values[index % int(std::size(values))];
-            // decimal(precision, scale) as statements write it: 1 to 38 digits, 0 to 11 decimals.
+            // decimal(precision, scale): 1 to 38 digits, -2 to 11 decimals (a negative scale
+            // or one above the precision names no decimal type and answers nothing).
             const int precision = 1 + (index * 7) % 38;
-            const int scale = (index * 3) % 12;
+            const int scale = (index * 3) % 14 - 2;
             ++index;
             const std::optional<QString> out = sqldialect::decimalText(value, precision, scale);
+            if (out && (scale < 0 || scale > precision)) {
+                qWarning("decimalText(%g, %d, %d) = %s: no such decimal type", value, precision, scale,
+                         qPrintable(*out));
+                return false;
+            }
             if (out && scale > 0 && precision >= scale) {
                 const qsizetype dot = out->indexOf(u'.');
                 if (dot < 0 || out->size() - dot - 1 != scale) {

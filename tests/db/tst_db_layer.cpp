@@ -1,0 +1,466 @@
+// The database layer's contract on the module's schema, run on each database (SQLite and the
+// PostgreSQL server): values in and out, the server dialect's functions and text comparison,
+// cursors, nested transactions, failures and their numbers, editable results, locks.
+
+#include "TestDatabase.h"
+
+#include "services/OpenDatabase.h"
+
+#include <QtTest>
+
+using namespace dmgclr;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+qint32 errorOf(const std::function<void()> &action, QString *description = nullptr)
+{
+    try {
+        action();
+    } catch (const ModuleError &e) {
+        if (description)
+            *description = e.description();
+        return e.number();
+    }
+    return 0;
+}
+
+QVariant scalar(Connection &db, const QString &sql, const QVariantList &params = {})
+{
+    auto rs = db.open(sql, CursorType::ForwardOnly, LockType::ReadOnly, params);
+    return rs->eof() ? QVariant() : rs->field(0);
+}
+
+QStringList column(Connection &db, const QString &sql, const QVariantList &params = {})
+{
+    QStringList values;
+    for (auto rs = db.open(sql, CursorType::ForwardOnly, LockType::ReadOnly, params); !rs->eof(); rs->moveNext())
+        values << rs->field(0).toString();
+    return values;
+}
+
+const QString InsertHeader = u"insert into LOsShopDamageClearingHeader (dchclearingid, dchclearingno, dchshopid, "
+                             "dchclearingdate, dchRemarks) values (?, ?, ?, ?, ?)"_s;
+
+} // namespace
+
+class TestDbLayer : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void parametersStoredVerbatim_data();
+    void parametersStoredVerbatim();
+    void valuesReadTyped_data();
+    void valuesReadTyped();
+    void serverFunctions_data();
+    void serverFunctions();
+    void textComparesWithoutCase();
+    void dateLiteralsCompareAsDates();
+    void clearingNumberStatement_data();
+    void clearingNumberStatement();
+    void cursors();
+    void nestedTransactions();
+    void failuresCarryNumbers_data();
+    void failuresCarryNumbers();
+    void failedSavepointKeepsOuterWork();
+    void editableRecordset();
+    void lockedRowWaitsThenFails();
+    void databaseArgument_data();
+    void databaseArgument();
+
+private:
+    std::shared_ptr<Connection> m_db;
+};
+
+void TestDbLayer::init()
+{
+    DMGCLR_FRESH_DATABASE(m_db);
+}
+
+void TestDbLayer::parametersStoredVerbatim_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("apostrophes") << u"O'Brien's 'shop'"_s;
+    QTest::newRow("statement") << u"x'); delete from ErrorLog; --"_s;
+    QTest::newRow("marks and functions") << u"? $1 isnull(a,b) '20230301' /* c */"_s;
+    QTest::newRow("unicode") << u"Grüße – ½ kg – مرحبا – 你好"_s;
+    QTest::newRow("empty") << u""_s;
+    QTest::newRow("blanks kept") << u"  a  "_s;
+}
+
+void TestDbLayer::parametersStoredVerbatim()
+{
+    QFETCH(QString, text);
+    m_db->execute(u"insert into ErrorLog (formname, routinename) values ('keep', 'keep')"_s);
+    QCOMPARE(m_db->execute(u"insert into ErrorLog (formname, routinename) values (?, ?)"_s, {text, u"r"_s}), 1);
+    QCOMPARE(column(*m_db, u"select formname from ErrorLog where formname = ? and routinename = 'r'"_s, {text}),
+             QStringList{text});
+    QCOMPARE(scalar(*m_db, u"select count(*) from ErrorLog"_s).toInt(), 2);
+}
+
+void TestDbLayer::valuesReadTyped_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("integer") << u"dchcancelled"_s << QVariant(1) << QVariant(1);
+    QTest::newRow("bool") << u"dchcancelled"_s << QVariant(true) << QVariant(1);
+    QTest::newRow("decimal whole") << u"dchconexrate"_s << QVariant(5) << QVariant(5.0);
+    QTest::newRow("decimal") << u"dchconexrate"_s << QVariant(3.6725) << QVariant(3.6725);
+    QTest::newRow("decimal rounded to its scale") << u"dchconexrate"_s << QVariant(1.23456789) << QVariant(1.234568);
+    QTest::newRow("text") << u"dchRemarks"_s << QVariant(u"x"_s) << QVariant(u"x"_s);
+    QTest::newRow("null") << u"dchRemarks"_s << QVariant() << QVariant();
+    const QDateTime stamp(QDate(2023, 3, 1), QTime(10, 5, 7));
+    QTest::newRow("date-time") << u"updatetime"_s << QVariant(stamp) << QVariant(stamp);
+    QTest::newRow("date") << u"updatetime"_s << QVariant(QDate(2023, 3, 1))
+                          << QVariant(QDateTime(QDate(2023, 3, 1), QTime(0, 0)));
+    QTest::newRow("date text") << u"updatetime"_s << QVariant(u"2023-03-01 10:05:07"_s) << QVariant(stamp);
+}
+
+void TestDbLayer::valuesReadTyped()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, stored);
+    QFETCH(QVariant, expected);
+    m_db->execute(u"insert into LOsShopDamageClearingHeader (dchclearingid, dchclearingno, dchshopid, dchclearingdate, "_s
+                      + column + u") values (1, 'DC1', 1, '20230301', ?)"_s,
+                  {stored});
+    for (const QString &source : {u"LOsShopDamageClearingHeader"_s, u"vwshopdamageclearing"_s}) {
+        for (CursorType cursor : {CursorType::ForwardOnly, CursorType::Keyset}) {
+            auto rs = m_db->open(u"select "_s + column + u" from "_s + source, cursor);
+            const QVariant v = rs->field(0);
+            if (!expected.isValid()) {
+                QVERIFY(!v.isValid() || v.isNull());
+                continue;
+            }
+            QCOMPARE(v.typeId(), expected.typeId());
+            if (expected.typeId() == QMetaType::Double)
+                QVERIFY2(qFuzzyCompare(v.toDouble(), expected.toDouble()), qPrintable(v.toString()));
+            else
+                QCOMPARE(v, expected);
+        }
+    }
+}
+
+void TestDbLayer::serverFunctions_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("params");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("len ignores trailing blanks") << u"select len(?)"_s << QVariantList{u"ab  "_s} << u"2"_s;
+    QTest::newRow("len counts leading blanks") << u"select len(?)"_s << QVariantList{u"  ab"_s} << u"4"_s;
+    QTest::newRow("right") << u"select right(?, 2)"_s << QVariantList{u"DC123"_s} << u"23"_s;
+    QTest::newRow("right longer than text") << u"select right(?, 9)"_s << QVariantList{u"DC1"_s} << u"DC1"_s;
+    QTest::newRow("left") << u"select left(?, 2)"_s << QVariantList{u"DC123"_s} << u"DC"_s;
+    QTest::newRow("substring") << u"select substring(?, 2, 3)"_s << QVariantList{u"DC123"_s} << u"C12"_s;
+    QTest::newRow("substring from 0") << u"select substring(?, 0, 2)"_s << QVariantList{u"DC123"_s} << u"D"_s;
+    QTest::newRow("isnumeric digits") << u"select isnumeric(?)"_s << QVariantList{u" 12 "_s} << u"1"_s;
+    QTest::newRow("isnumeric money") << u"select isnumeric(?)"_s << QVariantList{u"$1,000.5"_s} << u"1"_s;
+    QTest::newRow("isnumeric exponent") << u"select isnumeric(?)"_s << QVariantList{u"1e5"_s} << u"1"_s;
+    QTest::newRow("isnumeric lone sign") << u"select isnumeric(?)"_s << QVariantList{u"-"_s} << u"1"_s;
+    QTest::newRow("isnumeric letters") << u"select isnumeric(?)"_s << QVariantList{u"X1"_s} << u"0"_s;
+    QTest::newRow("isnumeric empty") << u"select isnumeric(?)"_s << QVariantList{u""_s} << u"0"_s;
+    QTest::newRow("isnumeric of isnull") << u"select isnumeric(isnull(right(?, 2), 0))"_s << QVariantList{u"DCX1"_s}
+                                         << u"0"_s;
+    QTest::newRow("isnull with a number") << u"select isnull(max(dchclearingid), 0) from LOsShopDamageClearingHeader"_s
+                                          << QVariantList{} << u"0"_s;
+    QTest::newRow("convert int of text") << u"select convert(int, ?)"_s << QVariantList{u" 42 "_s} << u"42"_s;
+    QTest::newRow("convert int truncates") << u"select convert(int, 3.7)"_s << QVariantList{} << u"3"_s;
+    QTest::newRow("convert int of empty text") << u"select convert(int, ?)"_s << QVariantList{u""_s} << u"0"_s;
+    QTest::newRow("decimal text shows its scale")
+        << u"select cast(cast(? as decimal(18,3)) as varchar(20))"_s << QVariantList{5} << u"5.000"_s;
+    QTest::newRow("decimal rounds half away from zero")
+        << u"select cast(cast(? as decimal(18,3)) as varchar(20))"_s << QVariantList{-2.0005} << u"-2.001"_s;
+    QTest::newRow("varchar cuts text") << u"select cast(? as varchar(3))"_s << QVariantList{u"abcdef"_s} << u"abc"_s;
+    QTest::newRow("text + text") << u"select 'DC' + ?"_s << QVariantList{u"12"_s} << u"DC12"_s;
+    QTest::newRow("N'text'") << u"select N'abc'"_s << QVariantList{} << u"abc"_s;
+    QTest::newRow("case") << u"select case 0 when 1 then 'Yes' when 0 then 'No' end"_s << QVariantList{} << u"No"_s;
+    QTest::newRow("upper, ltrim, rtrim") << u"select ltrim(rtrim(upper(?)))"_s << QVariantList{u"  ab c "_s}
+                                         << u"AB C"_s;
+}
+
+void TestDbLayer::serverFunctions()
+{
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, params);
+    QFETCH(QString, expected);
+    try {
+        QCOMPARE(scalar(*m_db, sql, params).toString(), expected);
+    } catch (const ModuleError &e) {
+        QFAIL(qPrintable(e.description()));
+    }
+}
+
+void TestDbLayer::textComparesWithoutCase()
+{
+    const QDateTime date(QDate(2023, 3, 1), QTime(9, 0));
+    m_db->execute(InsertHeader, {1, u"DC1"_s, 1, date, u"Broken"_s});
+    m_db->execute(InsertHeader, {2, u"ab2"_s, 1, date, u"broken glass"_s});
+    m_db->execute(InsertHeader, {3, u"Ab1"_s, 1, date, u"wet"_s});
+    QCOMPARE(column(*m_db, u"select dchclearingid from LOsShopDamageClearingHeader where dchclearingno = 'dc1'"_s),
+             QStringList{u"1"_s});
+    QCOMPARE(column(*m_db, u"select dchclearingid from LOsShopDamageClearingHeader where dchclearingno = ?"_s,
+                    {u"AB2"_s}),
+             QStringList{u"2"_s});
+    QCOMPARE(column(*m_db, u"select dchclearingid from losShopDamageClearingHeader where dchRemarks like ? "
+                           "order by dchclearingid"_s,
+                    {u"BROKEN%"_s}),
+             (QStringList{u"1"_s, u"2"_s}));
+    QCOMPARE(column(*m_db, u"select dchclearingid from LosShopDamageClearingheader where dchRemarks not like 'b%'"_s),
+             QStringList{u"3"_s});
+    QCOMPARE(column(*m_db, u"select dchclearingno from LOsShopDamageClearingHeader order by dchclearingno"_s),
+             (QStringList{u"Ab1"_s, u"ab2"_s, u"DC1"_s}));
+    QCOMPARE(scalar(*m_db, u"select count(*) from [LOsShopDamageClearingHeader] where upper(dchclearingno) = 'AB1'"_s)
+                 .toInt(),
+             1);
+    // A second row whose number differs only in case is the same number.
+    QCOMPARE(errorOf([&] { m_db->execute(u"insert into aItem (itemid, itemcode, itemname, UnitsId) values (1, 'ab', 'x', 1)"_s);
+                           m_db->execute(u"insert into aItem (itemid, itemcode, itemname, UnitsId) values (2, 'AB', 'y', 1)"_s); }),
+             ErrorNumber::IntegrityViolation);
+}
+
+void TestDbLayer::dateLiteralsCompareAsDates()
+{
+    m_db->execute(InsertHeader, {1, u"DC1"_s, 1, QDateTime(QDate(2023, 2, 28), QTime(23, 59, 59)), u""_s});
+    m_db->execute(InsertHeader, {2, u"DC2"_s, 1, QDateTime(QDate(2023, 3, 1), QTime(0, 0)), u""_s});
+    m_db->execute(InsertHeader, {3, u"DC3"_s, 1, QDateTime(QDate(2023, 3, 1), QTime(8, 30)), u""_s});
+    m_db->execute(InsertHeader, {4, u"DC4"_s, 2, QDateTime(QDate(2023, 3, 2), QTime(8, 30)), u""_s});
+    // The browse list's statement, word for word.
+    const QString browse = u"select dchclearingid,dchclearingno,dchclearingdate,dchclearingdoneby,"_s
+                           + u" case dchcancelled when 1 then 'Yes' when 0 then 'No' end from "_s
+                           + u"LOsShopDamageClearingHeader"_s + u" where "_s + u" dchshopid="_s + u"1"_s
+                           + u" and dchclearingdate > '"_s + u"20230301"_s + u"' order by dchclearingid "_s;
+    QCOMPARE(column(*m_db, browse), QStringList{u"3"_s});
+    QCOMPARE(column(*m_db, u"select dchclearingid from LOsShopDamageClearingHeader where dchclearingdate >= '20230301' "
+                           "and dchclearingdate < '2023-03-02' order by dchclearingid"_s),
+             (QStringList{u"2"_s, u"3"_s}));
+    QCOMPARE(column(*m_db, u"select dchclearingid from LOsShopDamageClearingHeader where dchclearingdate < ?"_s,
+                    {QDate(2023, 3, 1)}),
+             QStringList{u"1"_s});
+    // getdate() is the local time, to the second.
+    const QDateTime now = scalar(*m_db, u"select getdate()"_s).toDateTime();
+    QVERIFY2(qAbs(now.secsTo(QDateTime::currentDateTime())) < 60, qPrintable(now.toString(Qt::ISODate)));
+}
+
+void TestDbLayer::clearingNumberStatement_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("plain digits") << u""_s << QStringList{u"7"_s, u"12"_s, u"DC40"_s} << 12;
+    QTest::newRow("prefix, rest not numeric ignored") << u"DC"_s << QStringList{u"DC7"_s, u"DC12"_s, u"DCX1"_s} << 12;
+    QTest::newRow("prefix in other case") << u"DC"_s << QStringList{u"dc7"_s, u"Dc30"_s} << 30;
+    QTest::newRow("other shop ignored") << u"DC"_s << QStringList{u"DC3"_s, u"shop2:DC99"_s} << 3;
+    QTest::newRow("no clearings") << u"DC"_s << QStringList{} << 0;
+    QTest::newRow("only the prefix") << u"DC"_s << QStringList{u"DC"_s} << 0;
+}
+
+void TestDbLayer::clearingNumberStatement()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QStringList, numbers);
+    QFETCH(int, expected);
+    int id = 0;
+    for (QString number : numbers) {
+        int shop = 1;
+        if (number.startsWith(u"shop2:"_s)) {
+            shop = 2;
+            number = number.mid(6);
+        }
+        ++id;
+        m_db->execute(InsertHeader, {id, number, shop, QDateTime(QDate(2023, 3, 1), QTime(9, 0)), QVariant()});
+    }
+    const QString L = QString::number(prefix.size());
+    const QString sql = u"Select isnull(max(convert(int,right(dchclearingNo,len(dchclearingNo)-"_s + L
+                        + u"))),0) from LOsShopDamageClearingHeader where dchshopid = "_s + u"1"_s
+                        + u" and len(dchclearingNo)>len('"_s + prefix + u"') and "_s
+                        + u" isnumeric(isnull(right(dchclearingNo,len(dchclearingNo)-"_s + L
+                        + u"),0)) =1 and substring(dchclearingNo,1,len('"_s + prefix + u"'))='"_s + prefix + u"'"_s;
+    QCOMPARE(scalar(*m_db, sql).toInt(), expected);
+}
+
+void TestDbLayer::cursors()
+{
+    for (int id = 1; id <= 3; ++id)
+        m_db->execute(InsertHeader, {id, u"DC%1"_s.arg(id), 1, QDateTime(QDate(2023, 3, id), QTime(9, 0)), QVariant()});
+    const QString sql = u"select dchclearingno from LOsShopDamageClearingHeader order by dchclearingid"_s;
+    auto forward = m_db->open(sql);
+    QCOMPARE(forward->recordCount(), -1);
+    forward->moveFirst(); // not moved yet: allowed
+    forward->moveNext();
+    QCOMPARE(forward->field(u"DCHCLEARINGNO").toString(), u"DC2"_s);
+    QCOMPARE(errorOf([&] { forward->moveFirst(); }), -2147217884);
+
+    auto keyset = m_db->open(sql, CursorType::Keyset, LockType::Optimistic);
+    QCOMPARE(keyset->recordCount(), 3);
+    while (!keyset->eof())
+        keyset->moveNext();
+    QCOMPARE(errorOf([&] { keyset->field(0); }), ErrorNumber::NoCurrentRecord);
+    QCOMPARE(errorOf([&] { keyset->field(u"nosuchcolumn"); }), ErrorNumber::ItemNotFound);
+    keyset->moveFirst();
+    QCOMPARE(keyset->field(0).toString(), u"DC1"_s);
+    keyset->close();
+    QCOMPARE(errorOf([&] { keyset->moveNext(); }), 3704);
+}
+
+void TestDbLayer::nestedTransactions()
+{
+    const QDateTime date(QDate(2023, 3, 1), QTime(9, 0));
+    QCOMPARE(m_db->beginTrans(), 1);
+    m_db->execute(InsertHeader, {1, u"DC1"_s, 1, date, QVariant()});
+    QCOMPARE(m_db->beginTrans(), 2);
+    m_db->execute(InsertHeader, {2, u"DC2"_s, 1, date, QVariant()});
+    m_db->rollbackTrans();
+    QCOMPARE(m_db->beginTrans(), 2);
+    m_db->execute(InsertHeader, {3, u"DC3"_s, 1, date, QVariant()});
+    m_db->commitTrans();
+    QCOMPARE(m_db->transactionLevel(), 1);
+    m_db->commitTrans();
+    QCOMPARE(m_db->transactionLevel(), 0);
+    QCOMPARE(column(*m_db, u"select dchclearingid from LOsShopDamageClearingHeader order by dchclearingid"_s),
+             (QStringList{u"1"_s, u"3"_s}));
+    {
+        TransactionGuard guard(*m_db);
+        m_db->execute(InsertHeader, {4, u"DC4"_s, 1, date, QVariant()});
+    }
+    QCOMPARE(scalar(*m_db, u"select count(*) from LOsShopDamageClearingHeader"_s).toInt(), 2);
+    QCOMPARE(errorOf([&] { m_db->commitTrans(); }), ErrorNumber::CommandFailed);
+    QCOMPARE(errorOf([&] { m_db->rollbackTrans(); }), ErrorNumber::CommandFailed);
+}
+
+void TestDbLayer::failuresCarryNumbers_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("number");
+    QTest::newRow("duplicate key") << u"insert into LOsShopDamageClearingHeader (dchclearingid, dchclearingno, dchshopid, "
+                                      "dchclearingdate) values (1, 'X', 1, '20230301')"_s
+                                   << int(ErrorNumber::IntegrityViolation);
+    QTest::newRow("not null") << u"insert into aItem (itemid, itemcode, UnitsId) values (5, 'x', 1)"_s
+                              << int(ErrorNumber::IntegrityViolation);
+    QTest::newRow("check") << u"update LOsShopDamageClearingHeader set dchcancelled = 2"_s
+                           << int(ErrorNumber::IntegrityViolation);
+    QTest::newRow("unknown table") << u"select * from nosuchtable"_s << int(ErrorNumber::CommandFailed);
+    QTest::newRow("syntax") << u"selec 1"_s << int(ErrorNumber::CommandFailed);
+    QTest::newRow("bad conversion") << u"select convert(int, 'abc')"_s << int(ErrorNumber::CommandFailed);
+    QTest::newRow("negative right") << u"select right('abc', -1)"_s << int(ErrorNumber::CommandFailed);
+}
+
+void TestDbLayer::failuresCarryNumbers()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, number);
+    m_db->execute(InsertHeader, {1, u"DC1"_s, 1, QDateTime(QDate(2023, 3, 1), QTime(9, 0)), QVariant()});
+    QCOMPARE(errorOf([&] { m_db->execute(sql); }), number);
+    // Inside a transaction the failure is the same, and the rollback undoes the earlier work.
+    m_db->beginTrans();
+    m_db->execute(InsertHeader, {2, u"DC2"_s, 1, QDateTime(QDate(2023, 3, 1), QTime(9, 0)), QVariant()});
+    QCOMPARE(errorOf([&] { m_db->execute(sql); }), number);
+    try {
+        m_db->rollbackTrans();
+    } catch (const ModuleError &) {
+        QFAIL("the rollback after a failure failed");
+    }
+    QCOMPARE(m_db->transactionLevel(), 0);
+    QCOMPARE(scalar(*m_db, u"select count(*) from LOsShopDamageClearingHeader"_s).toInt(), 1);
+}
+
+void TestDbLayer::failedSavepointKeepsOuterWork()
+{
+    const QDateTime date(QDate(2023, 3, 1), QTime(9, 0));
+    m_db->beginTrans();
+    m_db->execute(InsertHeader, {1, u"DC1"_s, 1, date, QVariant()});
+    m_db->beginTrans();
+    QCOMPARE(errorOf([&] { m_db->execute(InsertHeader, {1, u"DC9"_s, 1, date, QVariant()}); }),
+             ErrorNumber::IntegrityViolation);
+    m_db->rollbackTrans();
+    m_db->execute(InsertHeader, {2, u"DC2"_s, 1, date, QVariant()});
+    m_db->commitTrans();
+    QCOMPARE(column(*m_db, u"select dchclearingno from LOsShopDamageClearingHeader order by dchclearingid"_s),
+             (QStringList{u"DC1"_s, u"DC2"_s}));
+}
+
+void TestDbLayer::editableRecordset()
+{
+    // A new clearing the way the editor adds one: open for update, add, fill, update.
+    auto rs = m_db->open(u"select * from LosShopDamageClearingheader"_s, CursorType::Keyset, LockType::Optimistic);
+    rs->addNew();
+    rs->setField(u"dchclearingID", 7);
+    rs->setField(u"dchclearingno", u"DC7"_s);
+    rs->setField(u"dchshopid", 1);
+    rs->setField(u"dchclearingdate", QDateTime(QDate(2023, 3, 1), QTime(9, 0)));
+    rs->setField(u"dchRemarks", u"it's wet"_s);
+    rs->update();
+    QCOMPARE(rs->field(u"dchcancelled").toInt(), 0); // the default, read back
+    rs->close();
+    QCOMPARE(scalar(*m_db, u"select dchRemarks from LOsShopDamageClearingHeader where dchclearingid = 7"_s).toString(),
+             u"it's wet"_s);
+
+    // An existing clearing changed through its result.
+    auto edit = m_db->open(u"select * from LosShopDamageClearingheader  where dchclearingid = 7"_s, CursorType::Keyset,
+                           LockType::Optimistic);
+    QVERIFY(!edit->eof());
+    edit->setField(u"dchclearingdoneby", u"Ravi"_s);
+    edit->setField(u"dchcancelled", 1);
+    edit->update();
+    QCOMPARE(edit->field(u"dchclearingdoneby").toString(), u"Ravi"_s);
+    edit->setField(u"dchRemarks", u"again"_s);
+    edit->update();
+    edit->close();
+    auto check = m_db->open(u"select dchclearingdoneby, dchcancelled, dchRemarks from LOsShopDamageClearingHeader"_s);
+    QCOMPARE(check->field(0).toString(), u"Ravi"_s);
+    QCOMPARE(check->field(1).toInt(), 1);
+    QCOMPARE(check->field(2).toString(), u"again"_s);
+
+    auto readOnly = m_db->open(u"select dchclearingid from LOsShopDamageClearingHeader"_s);
+    QCOMPARE(errorOf([&] { readOnly->addNew(); }), 3251);
+    QCOMPARE(errorOf([&] { readOnly->setField(u"dchclearingid", 1); }), 3251);
+}
+
+void TestDbLayer::lockedRowWaitsThenFails()
+{
+    auto other = test::secondConnection();
+    if (!other)
+        QSKIP("a second connection to an in-memory database is not possible (tst_db_connection covers SQLite's lock)");
+    m_db->execute(u"insert into ShopStock (shopid, itemid, shipmentid, badstock) values (1, 1, 1, 5)"_s);
+    other->beginTrans();
+    other->execute(u"update ShopStock set badstock = 4 where shopid = 1"_s);
+    m_db->setCommandTimeout(1);
+    QElapsedTimer timer;
+    timer.start();
+    m_db->beginTrans();
+    QCOMPARE(errorOf([&] { m_db->execute(u"update ShopStock set badstock = 3 where shopid = 1"_s); }),
+             ErrorNumber::CommandFailed);
+    QVERIFY2(timer.elapsed() >= 900, qPrintable(QString::number(timer.elapsed())));
+    m_db->rollbackTrans();
+    other->commitTrans();
+    QCOMPARE(scalar(*m_db, u"select badstock from ShopStock"_s).toDouble(), 4.0);
+}
+
+void TestDbLayer::databaseArgument_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("file") << u"/data/shop.db"_s << false << u"/data/shop.db"_s;
+    QTest::newRow("file named like a key") << u"./host=x.db"_s << false << u"./host=x.db"_s;
+    QTest::newRow("relative file") << u"demo.db"_s << false << u"demo.db"_s;
+    QTest::newRow("uri") << u"postgresql:///shop?host=/tmp/pg"_s << true << u"postgresql:///shop?host=/tmp/pg"_s;
+    QTest::newRow("uri with password") << u"postgresql://till:s3cr:et@srv/shop"_s << true
+                                       << u"postgresql://till:***@srv/shop"_s;
+    QTest::newRow("password parameter") << u"postgres://srv/shop?user=till&password=s3cret&sslmode=require"_s << true
+                                        << u"postgres://srv/shop?user=till&password=***&sslmode=require"_s;
+    QTest::newRow("key=value") << u"host=srv dbname=shop password='a b' user=till"_s << true
+                               << u"host=srv dbname=shop password=*** user=till"_s;
+}
+
+void TestDbLayer::databaseArgument()
+{
+    QFETCH(QString, argument);
+    QFETCH(bool, server);
+    QFETCH(QString, shown);
+    QCOMPARE(isServerDatabase(argument), server);
+    QCOMPARE(displayedDatabase(argument), shown);
+}
+
+QTEST_GUILESS_MAIN(TestDbLayer)
+#include "tst_db_layer.moc"

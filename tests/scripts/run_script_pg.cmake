@@ -1,0 +1,33 @@
+# Runs one acceptance script on a new demo database on the PostgreSQL server of
+# DMGCLR_TEST_PG, in a schema of its own (SCHEMA), with WORKDIR as the application folder.
+if("$ENV{DMGCLR_TEST_PG}" STREQUAL "")
+    message(FATAL_ERROR "DMGCLR_TEST_PG names no PostgreSQL server (scripts/test.sh starts one)")
+endif()
+set(base "$ENV{DMGCLR_TEST_PG}")
+if(base MATCHES "://")
+    if(base MATCHES "\\?")
+        set(target "${base}&options=-csearch_path%3D${SCHEMA}")
+    else()
+        set(target "${base}?options=-csearch_path%3D${SCHEMA}")
+    endif()
+else()
+    set(target "${base} options='-csearch_path=${SCHEMA}'")
+endif()
+file(REMOVE_RECURSE ${WORKDIR})
+file(MAKE_DIRECTORY ${WORKDIR})
+execute_process(COMMAND psql "${base}" -q -v ON_ERROR_STOP=1
+                        -c "drop schema if exists ${SCHEMA} cascade" -c "create schema ${SCHEMA}"
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "could not create the schema ${SCHEMA} (${rc})")
+endif()
+execute_process(COMMAND ${HOST} --app-folder ${WORKDIR} --init-demo "${target}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "could not create the demo database (${rc})")
+endif()
+execute_process(COMMAND ${HOST} --database "${target}" --app-folder ${WORKDIR} --script ${SCRIPT}
+                WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE rc)
+execute_process(COMMAND psql "${base}" -q -c "drop schema if exists ${SCHEMA} cascade" OUTPUT_QUIET ERROR_QUIET)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "script failed (${rc})")
+endif()
