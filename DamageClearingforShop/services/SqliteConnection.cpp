@@ -298,12 +298,13 @@ QVariant SqliteConnection::callProcedure(const QString &name, const QVariantList
         commitTrans();
         return result;
     } catch (...) {
-        if (m_core->level == level) {
-            try {
+        // Everything the call opened is undone, its own savepoint and any the procedure left
+        // open when a statement of its own failed (a savepoint's release included).
+        try {
+            while (m_core->level >= level)
                 rollbackTrans();
-            } catch (...) {
-                // The engine abandoned the transaction; the original failure is what counts.
-            }
+        } catch (...) {
+            // The engine abandoned the transaction; the original failure is what counts.
         }
         throw;
     }
