@@ -141,8 +141,9 @@ void FrmMaster::CmdDelete_Click()
                             + u"dchclearingid  = '"_s + clearingId + u"'"_s,
                         {strCancelReason});
             context.objAuditKit->SaveUserAuditingInfo(clearingId, clearingNo, true, u"D"_s);
-            transaction = nullptr;
+            // A commit that fails leaves the transaction open: it is rolled back below.
             con.commitTrans();
+            transaction = nullptr;
 
             context.strMode = u"E"_s;
             qint32 noNewId = 0;

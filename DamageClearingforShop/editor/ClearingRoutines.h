@@ -19,6 +19,8 @@ namespace EditorError {
 inline constexpr qint32 StockShort = -2147221504 + 1001;
 // The clearing being edited has no header row any more.
 inline constexpr qint32 ClearingVanished = -2147221504 + 1002;
+// The clearing being edited was cancelled (by another till) since the editor opened it.
+inline constexpr qint32 ClearingCancelled = -2147221504 + 1003;
 } // namespace EditorError
 
 // The shop's next clearing number: the prefix of the shop for interface 1510 in the current

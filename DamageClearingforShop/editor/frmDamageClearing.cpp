@@ -629,6 +629,9 @@ void frmDamageClearing::cmdOk_Click()
                    vbInformation, context.strMsgboxCaption);
         } else if (error.number() == EditorError::ClearingVanished) {
             MsgBox(u"Nothing was saved: this clearing no longer exists."_s, vbInformation, context.strMsgboxCaption);
+        } else if (error.number() == EditorError::ClearingCancelled) {
+            MsgBox(u"Nothing was saved: this clearing has been cancelled meanwhile."_s, vbInformation,
+                   context.strMsgboxCaption);
         }
         fnReportError(EditorWindowName, u"cmdOk_Click "_s, error);
     }
@@ -757,6 +760,13 @@ void frmDamageClearing::SaveHeader()
             // The clearing was removed meanwhile: no detail may be written for it.
             throw ModuleError(EditorError::ClearingVanished, EditorWindowName,
                               u"The clearing with the id "_s + id + u" has no header row any more."_s);
+        }
+        // Cancelled by another till since this window opened it: saving would put it back in
+        // force and move its stock a second time.
+        if (convert::toInt32(rs->field(u"dchcancelled")) != 0) {
+            rs->close();
+            throw ModuleError(EditorError::ClearingCancelled, EditorWindowName,
+                              u"The clearing with the id "_s + id + u" has been cancelled."_s);
         }
         m_intClearingID = convert::toInt32(QVariant(id));
     }

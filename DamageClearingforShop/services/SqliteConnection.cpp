@@ -1,4 +1,5 @@
 #include "services/SqliteConnection.h"
+#include "services/SqliteFaultInjection.h"
 
 #include "services/SqliteCore.h"
 #include "services/StoredProcedures.h"
@@ -297,12 +298,13 @@ QVariant SqliteConnection::callProcedure(const QString &name, const QVariantList
         commitTrans();
         return result;
     } catch (...) {
-        if (m_core->level == level) {
-            try {
+        // Everything the call opened is undone, its own savepoint and any the procedure left
+        // open when a statement of its own failed (a savepoint's release included).
+        try {
+            while (m_core->level >= level)
                 rollbackTrans();
-            } catch (...) {
-                // The engine abandoned the transaction; the original failure is what counts.
-            }
+        } catch (...) {
+            // The engine abandoned the transaction; the original failure is what counts.
         }
         throw;
     }
@@ -326,6 +328,22 @@ QString SqliteConnection::path() const
 sqlite3 *SqliteConnection::handle() const
 {
     return m_core->db;
+}
+
+} // namespace dmgclr
+
+
+namespace dmgclr {
+
+void SqliteFaultInjection::failNthStatement(SqliteConnection &con, qint64 n, bool engineRollsBack)
+{
+    con.m_core->failAt = n > 0 ? con.m_core->begun + n : 0;
+    con.m_core->faultRollsBack = engineRollsBack;
+}
+
+qint64 SqliteFaultInjection::statementsBegun(const SqliteConnection &con)
+{
+    return con.m_core->begun;
 }
 
 } // namespace dmgclr

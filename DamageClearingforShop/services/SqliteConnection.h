@@ -104,6 +104,7 @@ public:
     sqlite3 *handle() const;
 
 private:
+    friend class SqliteFaultInjection;
     explicit SqliteConnection(std::shared_ptr<sqlitedetail::Core> core);
     std::shared_ptr<sqlitedetail::Core> m_core;
 };

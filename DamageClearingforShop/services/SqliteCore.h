@@ -542,6 +542,11 @@ public:
 
     int step(sqlite3_stmt *stmt, const QString &routine)
     {
+        if (!sqlite3_stmt_busy(stmt)) {
+            ++begun;
+            if (begun == failAt) [[unlikely]]
+                injectFault(stmt, routine);
+        }
         const int rc = sqlite3_step(stmt);
         endWait();
         if (rc == SQLITE_ROW || rc == SQLITE_DONE)
@@ -549,6 +554,21 @@ public:
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_reset(stmt);
         fail(rc, routine, message);
+    }
+
+    // Statements begun on this connection, and the one that is made to fail (SqliteFaultInjection).
+    qint64 begun = 0;
+    qint64 failAt = 0;
+    bool faultRollsBack = false;
+
+    [[noreturn]] void injectFault(sqlite3_stmt *stmt, const QString &routine)
+    {
+        failAt = 0;
+        sqlite3_reset(stmt);
+        // Some I/O errors make the engine give the open transaction up.
+        if (faultRollsBack && !sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        fail(SQLITE_IOERR, routine, u"disk I/O error (injected fault)"_s);
     }
 
     // A statement in the server's dialect: its translation and prepared statements are found

@@ -2,7 +2,7 @@
 # schema and demo data) needs Qt Core only: DMGCLR_DB_SOURCES.
 list(APPEND DMGCLR_DB_SOURCES
     services/Database.h
-    services/SqliteConnection.h services/SqliteConnection.cpp
+    services/SqliteConnection.h services/SqliteConnection.cpp services/SqliteFaultInjection.h
     services/SqliteCore.h services/SqliteRecordset.cpp services/SqliteValues.cpp
     services/SqlDialect.h services/SqlTranslator.cpp services/SqlServerFunctions.cpp
     services/SqlDialectPg.h services/SqlDialectPg.cpp

@@ -121,6 +121,7 @@ private slots:
     void stockTakenMeanwhileRollsBackAndKeepsTheWindow();
     void lockedDatabaseSaysDataInUseThenSavesLater();
     void vanishedHeaderStopsTheEdit();
+    void cancelledMeanwhileStopsTheEdit();
 
     // Numbers.
     void clearingNumbers_data();
@@ -342,6 +343,31 @@ void TestEditor::vanishedHeaderStopsTheEdit()
     QCOMPARE(f.value(u"select count(*) from LOsShopDamageClearingDetails"_s).toInt(), 4);
     QCOMPARE(stockOf(f, 1, 10), 3.0);
     QCOMPARE(f.value(u"select count(*) from ShopStockLedger where transtype='DMGREV'"_s).toInt(), 0);
+}
+
+// Another till cancels the clearing while it is open in the editor: the edit must not put it
+// back in force nor give its stock back a second time.
+void TestEditor::cancelledMeanwhileStopsTheEdit()
+{
+    EditorFixture f;
+    f.browse(); // shown before the watcher starts looking for the editor
+    ModalWatcher watcher;
+    saveNew(f, watcher, {{1, 10, u"2"_s}});
+    QVERIFY(f.selectClearing(u"DC1"_s));
+    inEditor(f, watcher, true, [&](frmDamageClearing &editor) {
+        writeOff(editor, watcher, listRow(editor.lvwItems(), 1, 10), u"1"_s);
+        f.con->callProcedure(u"spUpdateshopDamageClearing"_s, {1, 1, u"R"_s});
+        f.exec(u"update LOsShopDamageClearingHeader set dchcancelled = 1, dchCancelledRemarks = 'Other till'"_s);
+        editor.cmdOk()->click();
+        QVERIFY(editor.isVisible());
+        QCOMPARE(m_boxes->lastText(), u"Nothing was saved: this clearing has been cancelled meanwhile."_s);
+        QCOMPARE(editor.lvwItems().subItem(listRow(editor.lvwItems(), 1, 10), 4), u"1.000"_s);
+    });
+    QCOMPARE(f.value(u"select dchcancelled from LOsShopDamageClearingHeader"_s).toInt(), 1);
+    QCOMPARE(f.invariantBreaches(), QStringList());
+    QCOMPARE(stockOf(f, 1, 10), 5.0);
+    QCOMPARE(f.value(u"select count(*) from ShopStockLedger where transtype='DMGREV'"_s).toInt(), 4);
+    QCOMPARE(f.con->transactionLevel(), 0);
 }
 
 // --- numbers ---------------------------------------------------------------------------------
