@@ -538,7 +538,7 @@ BEGIN
                 ON CONFLICT (shopid, itemid, shipmentid) DO UPDATE SET badstock = ShopStock.badstock + EXCLUDED.badstock;
         ELSIF after < 0 THEN
             RAISE EXCEPTION '%: clearing % cannot % % of item %, shipment % in shop %: the bad stock is %.',
-                procedure_name, clearing, CASE WHEN mode = 'F' THEN 'write off' ELSE 'put back' END, abs(change),
+                procedure_name, clearing, CASE WHEN mode = 'F' THEN 'write off' ELSE 'put back' END, detail.dcdwriteoffqty,
                 detail.dcditemid, detail.dcdShipmentID, shop, after - change;
         END IF;
         INSERT INTO ShopStockLedger (shopid, itemid, shipmentid, transdate, transtype, refid, goodqty, badqty)
