@@ -20,6 +20,8 @@
 #include "services/SqliteConnection.h"
 #include "services/clsFaultKit.h"
 
+#include "TestDatabase.h"
+
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
@@ -45,10 +47,11 @@ inline const QList<StockRow> InitialStock{{1, 10, 5}, {2, 20, 10}, {2, 21, 4}, {
 
 class EditorFixture {
 public:
-    explicit EditorFixture(std::shared_ptr<SqliteConnection> connection = SqliteConnection::openInMemory())
+    // The database comes with the module's schema: by default a fresh one of the engine the
+    // test runs on (the test's init() skips the server run when no server is given).
+    explicit EditorFixture(std::shared_ptr<Connection> connection = makeFreshDatabase())
         : con(std::move(connection))
     {
-        migrateSchema(*con);
         resetComponentRegistry();
         clsFaultKit::clearRecentErrors();
         ModuleContext &context = moduleContext();
@@ -102,7 +105,8 @@ public:
 
     void setStock(int item, int shipment, double bad)
     {
-        exec(u"insert or replace into ShopStock (shopid, itemid, shipmentid, goodstock, badstock) values (1, ?, ?, 0, ?)"_s,
+        exec(u"delete from ShopStock where shopid = 1 and itemid = ? and shipmentid = ?"_s, {item, shipment});
+        exec(u"insert into ShopStock (shopid, itemid, shipmentid, goodstock, badstock) values (1, ?, ?, 0, ?)"_s,
              {item, shipment, bad});
         m_before[{item, shipment}] = bad;
     }
@@ -151,7 +155,7 @@ public:
         return out;
     }
 
-    std::shared_ptr<SqliteConnection> con;
+    std::shared_ptr<Connection> con;
 
 private:
     QMap<std::pair<int, int>, double> m_before;

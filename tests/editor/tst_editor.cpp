@@ -85,6 +85,16 @@ void saveNew(EditorFixture &f, ModalWatcher &watcher, const QList<std::tuple<int
     });
 }
 
+// The write-offs of every detail row, in the order of the rows.
+QStringList writeOffs(EditorFixture &f)
+{
+    QStringList out;
+    auto rs = f.con->open(u"select dcdwriteoffqty from LOsShopDamageClearingDetails order by dcditemid, dcdShipmentID"_s);
+    for (; !rs->eof(); rs->moveNext())
+        out.append(QString::number(rs->field(0).toDouble()));
+    return out;
+}
+
 double stockOf(EditorFixture &f, int item, int shipment)
 {
     return f.value(u"select badstock from ShopStock where shopid=1 and itemid=? and shipmentid=?"_s, {item, shipment})
@@ -110,7 +120,13 @@ private:
 class TestEditor : public QObject {
     Q_OBJECT
 private slots:
-    void init() { m_boxes = std::make_unique<ScriptedMessageBoxes>(); m_scope = std::make_unique<MessageBoxHandlerScope>(*m_boxes); }
+    void init()
+    {
+        if (onServer() && qEnvironmentVariable("DMGCLR_TEST_PG").isEmpty())
+            QSKIP("DMGCLR_TEST_PG names no PostgreSQL server (scripts/test.sh starts one)");
+        m_boxes = std::make_unique<ScriptedMessageBoxes>();
+        m_scope = std::make_unique<MessageBoxHandlerScope>(*m_boxes);
+    }
     void cleanup() { m_scope.reset(); m_boxes.reset(); }
 
     // Stock invariant.
@@ -223,11 +239,13 @@ void TestEditor::editChangesStockByTheDifference()
 
 void TestEditor::backDatedEditRefusedLeavesEverything()
 {
+    if (onServer())
+        QSKIP("SQLite only: the test replaces the stock check by an embedded stand-in, and the server runs its own");
     EditorFixture f;
     f.browse(); // shown before the watcher starts looking for the editor
     ModalWatcher watcher;
     saveNew(f, watcher, {{2, 20, u"3"_s}});
-    const QVariant detailsBefore = f.value(u"select group_concat(dcdwriteoffqty) from LOsShopDamageClearingDetails"_s);
+    const QStringList detailsBefore = writeOffs(f);
     // The next day the stock check finds the second item inconsistent.
     moduleContext().dtProcessDate = ProcessDate.addDays(1);
     int checks = 0;
@@ -254,9 +272,9 @@ void TestEditor::backDatedEditRefusedLeavesEverything()
     QCOMPARE(levelWhenTold, 0); // told after the rollback
     QCOMPARE(f.invariantBreaches(), QStringList());
     QCOMPARE(stockOf(f, 2, 20), 7.0);
-    QCOMPARE(f.value(u"select group_concat(dcdwriteoffqty) from LOsShopDamageClearingDetails"_s), detailsBefore);
-    QCOMPARE(f.value(u"select substr(dchclearingdate, 1, 10) from LOsShopDamageClearingHeader"_s).toString(),
-             u"2023-03-15"_s);
+    QCOMPARE(writeOffs(f), detailsBefore);
+    QCOMPARE(f.value(u"select dchclearingdate from LOsShopDamageClearingHeader"_s).toDateTime().date(),
+             QDate(2023, 3, 15));
 }
 
 void TestEditor::stockTakenMeanwhileRollsBackAndKeepsTheWindow()
@@ -295,10 +313,14 @@ void TestEditor::stockTakenMeanwhileRollsBackAndKeepsTheWindow()
 
 void TestEditor::lockedDatabaseSaysDataInUseThenSavesLater()
 {
+    if (onServer())
+        QSKIP("SQLite only: a second till holding the database file's write lock");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"shop.db"_s);
-    EditorFixture f(SqliteConnection::create(path));
+    auto file = SqliteConnection::create(path);
+    migrateSchema(*file);
+    EditorFixture f(file);
     auto otherTill = SqliteConnection::openExisting(path);
     f.browse(); // shown before the watcher starts looking for the editor
     ModalWatcher watcher;
