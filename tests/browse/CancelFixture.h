@@ -1,12 +1,14 @@
 #pragma once
 
-// A shop with stock and clearings for the cancellation tests, in a database file (so a second
-// connection, another till, can read and lock it): shop 1 and user 1 as in BrowseFixture, four
+// A shop with stock and clearings for the cancellation tests, in a database file on SQLite (so a
+// second connection, another till, can read and lock it) or in the test's schema on the server
+// (reached by a second connection the same way): shop 1 and user 1 as in BrowseFixture, four
 // lots of bad stock, and clearings applied to the stock by the stock procedure as a save does.
 // The bad stock before any clearing is kept, for the invariant: bad stock now plus the
 // write-offs of the clearings in force equals the bad stock before any clearing.
 
 #include "BrowseFixture.h"
+#include "TestDatabase.h"
 
 #include "entry/ModuleForms.h"
 #include "services/StoredProcedures.h"
@@ -39,8 +41,13 @@ public:
     explicit CancelFixture(const QString &rights = u"NEDP"_s)
     {
         QVERIFY(dir.isValid());
-        con = SqliteConnection::create(path());
-        migrateSchema(*con);
+        if (onServer()) {
+            con = makeFreshDatabase();
+            QVERIFY2(con, "DMGCLR_TEST_PG names no PostgreSQL server");
+        } else {
+            con = SqliteConnection::create(path());
+            migrateSchema(*con);
+        }
         resetComponentRegistry();
         clsFaultKit::clearRecentErrors();
         ModuleContext &context = moduleContext();
@@ -117,21 +124,26 @@ public:
 
     QVariant value(const QString &sql, const QVariantList &params = {})
     {
-        auto rs = con->openNative(sql, CursorType::ForwardOnly, LockType::ReadOnly, params);
+        auto rs = con->open(sql, CursorType::ForwardOnly, LockType::ReadOnly, params);
         return rs->eof() ? QVariant() : rs->field(0);
     }
 
-    // Every row of the table, in row order, as text.
+    // Every row of the table as text: in row order on SQLite, sorted on the server (which keeps
+    // no row order of its own).
     QStringList rowsOf(const QString &table)
     {
         QStringList out;
-        auto rs = con->openNative(u"select * from "_s + table + u" order by _rowid_"_s);
+        auto rs = onServer() ? con->open(u"select * from "_s + table)
+                             : std::static_pointer_cast<SqliteConnection>(con)->openNative(u"select * from "_s + table
+                                                                                            + u" order by _rowid_"_s);
         for (; !rs->eof(); rs->moveNext()) {
             QStringList fields;
             for (int i = 0; i < rs->fieldCount(); ++i)
                 fields.append(rs->field(i).toString());
             out.append(fields.join(u'|'));
         }
+        if (onServer())
+            out.sort();
         return out;
     }
 
@@ -171,14 +183,29 @@ public:
             .toDouble();
     }
 
-    // Whether another till could take the write lock right now.
+    // Another till's connection to the same database.
+    std::shared_ptr<Connection> otherTill()
+    {
+        if (onServer())
+            return secondConnection();
+        return SqliteConnection::openExisting(path());
+    }
+
+    // Whether another till could write right now: on SQLite take the file's write lock, on the
+    // server write the rows a cancellation writes (waiting at most a second for their locks).
     bool writeLockFree()
     {
-        auto other = SqliteConnection::openExisting(path());
+        auto other = otherTill();
         other->setCommandTimeout(1);
         try {
             other->beginTrans();
+            if (onServer()) {
+                other->execute(u"update ShopStock set badstock = badstock where shopid = 1"_s);
+                other->execute(u"update LOsShopDamageClearingHeader set dchcancelled = dchcancelled where dchshopid = 1"_s);
+            }
         } catch (const ModuleError &) {
+            if (other->transactionLevel() > 0)
+                other->rollbackTrans();
             return false;
         }
         other->rollbackTrans();
@@ -186,7 +213,7 @@ public:
     }
 
     QTemporaryDir dir;
-    std::shared_ptr<SqliteConnection> con;
+    std::shared_ptr<Connection> con;
     QMap<Lot, double> initialBad;
 };
 

@@ -219,7 +219,7 @@ private slots:
 
         // One audit entry "D" for the clearing.
         QCOMPARE(f.rowsOf(u"AuditRecord"_s).size(), 1);
-        QCOMPARE(f.value(u"select action || ':' || recordid || ':' || recordno || ':' || (loggedtime is not null) from AuditRecord"_s)
+        QCOMPARE(f.value(u"select action || ':' || recordid || ':' || recordno || ':' || (case when loggedtime is null then 0 else 1 end) from AuditRecord"_s)
                      .toString(),
                  u"D:1:DC1:1"_s);
 
@@ -383,7 +383,7 @@ private slots:
         grid.setRow(rowOf(grid, u"DC1"_s));
         QStringList afterOther;
         const Outcome out = pressDelete(f, w, vbYes, [&](frmcancelreason *r) {
-            auto other = SqliteConnection::openExisting(f.path());
+            auto other = f.otherTill();
             other->beginTrans();
             other->callProcedure(u"spUpdateshopDamageClearing"_s, {1, 1, u"R"_s});
             other->execute(u"update LOsShopDamageClearingHeader set dchcancelled = 1, dchCancelledRemarks = ? "
@@ -421,6 +421,8 @@ private slots:
     {
         QFETCH(QString, fault);
         QFETCH(bool, dataInUse);
+        if (onServer())
+            QSKIP("SQLite only: the faults come from the embedded database (its file lock, its procedures, its triggers)");
 
         CancelFixture f;
         f.addUsualClearings();
