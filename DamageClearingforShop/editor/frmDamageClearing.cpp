@@ -316,7 +316,10 @@ void frmDamageClearing::DisplayDamageItems()
         ModuleContext &context = moduleContext();
         m_list->clear();
         QString condition = u"M.shopid = "_s + QString::number(context.intShopID) + u" and I.ItemId = M.itemID "_s
-                            + u" and i.Itemid = v.itemid "_s + u" and i.UnitsId = u.UnitId"_s + u" and badstock > 0"_s;
+                            + u" and i.Itemid = v.itemid "_s + u" and i.UnitsId = u.UnitId"_s + u" and badstock > 0"_s
+                            // The shop's stock in its key order (item, shipment) on every
+                            // database; a server joins in an order of its own otherwise.
+                            + u" order by M.itemID, shipmentid"_s;
         const QString quantity = u"cast(cast(M.badstock as decimal(18,3)) as varchar(20))"_s;
         coreDb().PopulateListview(*m_list, u"vwInquiryShopStock M, aItem I, "_s + u"vwItemDescription v, aUnit u"_s,
                                   condition, u"slno"_s, u"i.itemcode"_s, u"v.ItemDescription"_s, quantity, quantity,
@@ -348,7 +351,9 @@ void frmDamageClearing::LoadClearing()
     m_list->clear();
     QString condition = u"dcdclearingid = "_s + clearingId + u" and dcdshopID = "_s
                         + QString::number(context.intShopID) + u" and dcdItemId = aitem.itemID "_s
-                        + u" and aItem.UnitsId = u.UnitId"_s + u" and vwItemDescription.itemid = aitem.itemid "_s;
+                        + u" and aItem.UnitsId = u.UnitId"_s + u" and vwItemDescription.itemid = aitem.itemid "_s
+                        // The clearing's rows in their key order (item, shipment), as saved.
+                        + u" order by dcditemid, dcdShipmentID"_s;
     coreDb().PopulateListview(*m_list, u"LOsShopDamageClearingDetails, aitem, "_s + u"vwItemDescription, aUnit u "_s,
                               condition, u"slno"_s, u"itemcode"_s, u"vwItemDescription.ItemDescription"_s,
                               u"dcdwriteoffqty"_s, u"dcdwriteoffqty"_s, u"dcdShipmentID"_s, u"dcditemID"_s,
