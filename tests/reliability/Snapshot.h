@@ -10,7 +10,19 @@
 #include <QSet>
 #include <QStringList>
 
+#include <stdexcept>
+
 namespace dmgclr::test {
+
+// The fixture's connection as the embedded database it must be: statement faults are injected
+// into SQLite's connection only.
+inline SqliteConnection &sqliteOf(Connection &con)
+{
+    auto *sqlite = dynamic_cast<SqliteConnection *>(&con);
+    if (!sqlite)
+        throw std::logic_error("fault injection needs the embedded (SQLite) database");
+    return *sqlite;
+}
 
 inline QStringList snapshot(SqliteConnection &con, bool maskMoments = false)
 {

@@ -86,9 +86,9 @@ private slots:
             f.addUsualClearings();
             FrmMaster &w = f.open();
             w.flexMaster().setRow(rowOf(w.flexMaster(), u"DC1"_s));
-            const qint64 first = SqliteFaultInjection::statementsBegun(*f.con);
+            const qint64 first = SqliteFaultInjection::statementsBegun(sqliteOf(*f.con));
             QCOMPARE(pressDelete(w), QStringList{question});
-            statements = SqliteFaultInjection::statementsBegun(*f.con) - first;
+            statements = SqliteFaultInjection::statementsBegun(sqliteOf(*f.con)) - first;
             QVERIFY(f.invariantBroken().isEmpty());
             after = seenByOthers(f, true);
         }
@@ -107,9 +107,9 @@ private slots:
             clsFaultKit::clearRecentErrors();
             const QStringList before = seenByOthers(f);
 
-            SqliteFaultInjection::failNthStatement(*f.con, n, engineRollsBack);
+            SqliteFaultInjection::failNthStatement(sqliteOf(*f.con), n, engineRollsBack);
             const QStringList boxes = pressDelete(w);
-            SqliteFaultInjection::failNthStatement(*f.con, 0);
+            SqliteFaultInjection::failNthStatement(sqliteOf(*f.con), 0);
 
             QVERIFY2(f.con->transactionLevel() == 0, QByteArray(at + ": a transaction was left open"));
             QVERIFY2(f.invariantBroken().isEmpty(), at);

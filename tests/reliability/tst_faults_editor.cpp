@@ -154,14 +154,14 @@ private slots:
             prepare(f, watcher, cmd);
             inEditor(f, watcher, cmd == Command::Edit, [&](frmDamageClearing &editor) {
                 enter(editor, watcher, cmd);
-                const qint64 first = SqliteFaultInjection::statementsBegun(*f.con);
+                const qint64 first = SqliteFaultInjection::statementsBegun(sqliteOf(*f.con));
                 editor.cmdOk()->click();
-                figures.statements = SqliteFaultInjection::statementsBegun(*f.con) - first;
+                figures.statements = SqliteFaultInjection::statementsBegun(sqliteOf(*f.con)) - first;
                 QVERIFY(!editor.isVisible());
             });
             QCOMPARE(f.invariantBreaches(), QStringList());
             QVERIFY(clsFaultKit::recentErrors().isEmpty());
-            after = snapshot(*f.con, true);
+            after = snapshot(sqliteOf(*f.con), true);
         }
         QVERIFY(figures.statements > 10);
 
@@ -172,14 +172,14 @@ private slots:
             ModalWatcher watcher;
             prepare(f, watcher, cmd);
             clsFaultKit::clearRecentErrors();
-            const QStringList before = snapshot(*f.con);
+            const QStringList before = snapshot(sqliteOf(*f.con));
             bool stayedOpen = false;
             inEditor(f, watcher, cmd == Command::Edit, [&](frmDamageClearing &editor) {
                 enter(editor, watcher, cmd);
                 const QStringList entered = entries(editor);
-                SqliteFaultInjection::failNthStatement(*f.con, n, engineRollsBack);
+                SqliteFaultInjection::failNthStatement(sqliteOf(*f.con), n, engineRollsBack);
                 editor.cmdOk()->click();
-                SqliteFaultInjection::failNthStatement(*f.con, 0);
+                SqliteFaultInjection::failNthStatement(sqliteOf(*f.con), 0);
                 ++figures.injected;
                 QVERIFY2(f.con->transactionLevel() == 0, at);
                 QVERIFY2(f.invariantBreaches().isEmpty(), QByteArray(at + ": " + f.invariantBreaches().join(u"; "_s).toUtf8()));
@@ -194,7 +194,7 @@ private slots:
                 QVERIFY2(clsFaultKit::recentErrors().last().routineName.startsWith(u"cmdOk_Click"_s), at);
                 stayedOpen = true;
                 ++figures.rolledBack;
-                QVERIFY2(snapshot(*f.con) == before, QByteArray(at + ": the database changed"));
+                QVERIFY2(snapshot(sqliteOf(*f.con)) == before, QByteArray(at + ": the database changed"));
                 QVERIFY2(entries(editor) == entered, QByteArray(at + ": the user's entries changed"));
                 QVERIFY2(f.value(u"select count(*) from ErrorLog"_s).toInt() == 1, at);
                 // A second OK saves.
@@ -203,7 +203,7 @@ private slots:
             });
             QVERIFY2(f.invariantBreaches().isEmpty(), at);
             QVERIFY2(f.con->transactionLevel() == 0, at);
-            const QStringList now = snapshot(*f.con, true);
+            const QStringList now = snapshot(sqliteOf(*f.con), true);
             QVERIFY2(now == after, QByteArray(at + (stayedOpen ? ": after the retry" : ": after the save") + " the database differs"));
         }
         qInfo("%lld statements, %d faults injected: %d rolled back whole and retried, %d after the commit",

@@ -35,13 +35,21 @@ constexpr int TillOperations = 200;
 
 using Before = QMap<std::pair<int, int>, double>;
 
+// A new database file with the module's schema.
+std::shared_ptr<Connection> newDatabaseFile(const QString &path)
+{
+    std::shared_ptr<Connection> con = SqliteConnection::create(path);
+    migrateSchema(*con);
+    return con;
+}
+
 // The shop of EditorFixture with 1,500 more lots of bad stock, in a database file; returns
 // the bad stock before any clearing.
 Before makeShop(const QString &path)
 {
     Before before;
     {
-    EditorFixture f(SqliteConnection::create(path));
+    EditorFixture f(newDatabaseFile(path));
     f.con->beginTrans();
     for (int i = 0; i < LargeClearingLots; ++i) {
         const int item = 100 + i;
@@ -389,7 +397,7 @@ private slots:
         const QString path = dir.filePath(u"shop.db"_s);
         Before before;
         {
-            EditorFixture f(SqliteConnection::create(path));
+            EditorFixture f(newDatabaseFile(path));
             f.exec(u"insert into aItem (itemid, itemcode, itemname, UnitsId) values (4, 'I4', 'Salt', 1)"_s);
             f.exec(u"insert into aItem (itemid, itemcode, itemname, UnitsId) values (5, 'I5', 'Tea', 1)"_s);
             for (const auto &[item, shipment, bad] : SharedLots) {
