@@ -17,3 +17,9 @@ fi
 export DMGCLR_TEST_PG="$uri"
 echo "PostgreSQL tests run on $DMGCLR_TEST_PG"
 ctest --preset default -j "$(nproc)"
+
+# The fuzz tests once more under AddressSanitizer and UndefinedBehaviorSanitizer (the sanitize
+# preset, built into build-sanitize): only the libraries they need are built.
+[ -f build-sanitize/CMakeCache.txt ] || cmake --preset sanitize
+cmake --build --preset sanitize --target tst_fuzz_dialect tst_fuzz_convert tst_fuzz_module
+ctest --preset sanitize -R '^tst_fuzz_'
