@@ -828,7 +828,7 @@ QVariant FlexGrid::data(const QModelIndex &index, int role) const
         const qint32 color = d->color(r, c);
         if (color == DefaultColor || (color & qint32(0x80000000)) != 0)
             return {};
-        return platformColor(color, QPalette());
+        return bgrColor(color); // system colours were answered above: the view's own palette
     }
     case CellColorRole: {
         const qint32 color = d->color(r, c);

@@ -2,10 +2,15 @@
 
 namespace dmgclr {
 
+QColor bgrColor(qint32 value)
+{
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
 QColor platformColor(qint32 value, const QPalette &palette, const QColor &fallback)
 {
     if (value >= 0 && value <= 0xFFFFFF)
-        return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+        return bgrColor(value);
     if ((quint32(value) & 0xFFFFFF00u) != 0x80000000u)
         return fallback;
     switch (value & 0xFF) {

@@ -9,6 +9,9 @@
 
 namespace dmgclr {
 
+// The colour of an own (0x00BBGGRR) value, 0 to 0xFFFFFF.
+QColor bgrColor(qint32 value);
+
 // The colour a value stands for; system colours come from the palette, and a value with
 // no meaning here (such as -1, "no colour of its own") answers the fallback.
 QColor platformColor(qint32 value, const QPalette &palette, const QColor &fallback = {});
