@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <atomic>
 #include <memory>
 
 namespace dmgclr {
@@ -86,7 +87,21 @@ public:
 
     // Calls a stored procedure with positional parameters and answers its return value.
     virtual QVariant callProcedure(const QString &name, const QVariantList &params) = 0;
+
+    // Inside a transaction: keeps every other connection from adding rows to the table until
+    // the transaction ends (readers go on), so a value worked out from the rows present (the
+    // next number, the next id) stays free until the commit. An engine whose write
+    // transaction already excludes every other writer has nothing more to do.
+    virtual void lockForNewRows(const QString &table) { Q_UNUSED(table) }
 };
+
+// The longest a statement waits for another connection's lock when it has no time-out of its
+// own (a time-out of 0): 5 minutes on every engine, then it fails as busy ("Data in Use").
+namespace dbdetail {
+inline std::atomic<int> longestLockWaitMs{5 * 60 * 1000};
+}
+inline int longestLockWait() { return dbdetail::longestLockWaitMs.load(); }
+inline void setLongestLockWait(int milliseconds) { dbdetail::longestLockWaitMs = milliseconds < 0 ? 0 : milliseconds; }
 
 // Rolls back the transaction it began unless commit() was called; leaving the scope by an
 // exception or an early return undoes the work.

@@ -340,7 +340,7 @@ public:
     {
         QByteArray settings = "SET DateStyle = ISO; SET extra_float_digits = 1; SET client_min_messages = warning; "
                               "SET statement_timeout = "
-                              + QByteArray::number(qint64(timeoutSeconds) * 1000) + ";";
+                              + QByteArray::number(statementTimeoutMs(timeoutSeconds)) + ";";
         Result r(PQexec(conn, settings.constData()));
         const QByteArray zone = QTimeZone::systemTimeZoneId();
         if (!zone.isEmpty() && zone.size() < 64) {
@@ -351,6 +351,13 @@ public:
                 PQfreemem(literal);
             }
         }
+    }
+
+    // A statement's time-out on the server: "no time-out" (0) is bounded by the longest wait,
+    // as on every engine, so a lock another till never lets go cannot freeze the window.
+    static qint64 statementTimeoutMs(int seconds)
+    {
+        return seconds > 0 ? qint64(seconds) * 1000 : qint64(longestLockWait());
     }
 
     void exec(const QByteArray &sql, const QString &routine)
@@ -983,8 +990,18 @@ void PgConnection::setCommandTimeout(int seconds)
     const int value = qMax(0, seconds);
     if (value == m_core->timeoutSeconds)
         return;
-    m_core->exec("SET statement_timeout = " + QByteArray::number(qint64(value) * 1000), u"Connection.CommandTimeout"_s);
+    m_core->exec("SET statement_timeout = " + QByteArray::number(pgdetail::Core::statementTimeoutMs(value)),
+                 u"Connection.CommandTimeout"_s);
     m_core->timeoutSeconds = value;
+}
+
+void PgConnection::lockForNewRows(const QString &table)
+{
+    // Other tills keep reading; their saves wait here until this transaction ends.
+    static const QRegularExpression plainName(u"^[A-Za-z_][A-Za-z0-9_]*$"_s);
+    if (!plainName.match(table).hasMatch())
+        raise(ErrorNumber::InvalidProcedureCall, u"The table name '%1' cannot be locked."_s.arg(table));
+    m_core->exec("LOCK TABLE " + table.toLatin1() + " IN EXCLUSIVE MODE", u"Connection.Execute"_s);
 }
 
 int PgConnection::commandTimeout() const

@@ -60,6 +60,7 @@ public:
     void setCommandTimeout(int seconds) override;
     int commandTimeout() const override;
     QVariant callProcedure(const QString &name, const QVariantList &params) override;
+    void lockForNewRows(const QString &table) override;
 
     // PostgreSQL's own dialect, without translation: executeScript runs every statement of
     // the text (no parameters; dollar-quoted function bodies allowed); openNative takes "$n"

@@ -175,12 +175,12 @@ bool SqliteConnection::isReadOnly() const
 
 void SqliteConnection::setLongestWait(int milliseconds)
 {
-    sqlitedetail::longestWaitMs = milliseconds < 0 ? 0 : milliseconds;
+    setLongestLockWait(milliseconds);
 }
 
 int SqliteConnection::longestWait()
 {
-    return sqlitedetail::longestWaitMs.load();
+    return longestLockWait();
 }
 
 void SqliteConnection::setWaitObserver(WaitObserver observer)

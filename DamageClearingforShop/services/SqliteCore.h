@@ -216,7 +216,6 @@ private:
     Statement *m_s = nullptr;
 };
 
-inline std::atomic<int> longestWaitMs{5 * 60 * 1000};
 inline std::atomic<SqliteConnection::WaitObserver> waitObserver{nullptr};
 
 class Core {
@@ -266,7 +265,7 @@ public:
     int waitLimitMs() const
     {
         if (timeoutSeconds <= 0)
-            return longestWaitMs.load();
+            return longestLockWait();
         return timeoutSeconds > INT_MAX / 1000 ? INT_MAX : timeoutSeconds * 1000;
     }
 
