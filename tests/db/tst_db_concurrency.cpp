@@ -64,7 +64,7 @@ Outcome saveClearing(Connection &db, int till, int n)
     for (int lot : {first, second}) {
         db.execute(u"insert into LOsShopDamageClearingDetails (dcdclearingid, dcdshopid, dcditemid, dcdShipmentID, "
                    "dcdAvailableQty, dcdwriteoffqty) values (?, ?, ?, ?, ?, ?)"_s,
-                   {id, ShopId, Lots[lot].item, Lots[lot].shipment, 0.0, 1.0});
+                   {id, ShopId, Lots[lot].item, Lots[lot].shipment, 1.0, 1.0});
     }
     try {
         db.callProcedure(u"spUpdateshopDamageClearing"_s, {id, ShopId, u"F"_s});

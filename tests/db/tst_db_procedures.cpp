@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace dmgclr;
 using namespace Qt::StringLiterals;
 
@@ -103,10 +105,12 @@ void TestDbProcedures::addClearing(int id, const QList<QPair<StockRow, double>> 
     m_db->execute(u"insert into LOsShopDamageClearingHeader (dchclearingid, dchclearingno, dchshopid, dchclearingdate) "
                   "values (?, ?, 1, ?)"_s,
                   {id, u"DC%1"_s.arg(id), ClearingDate});
+    // A row never writes off more than was damaged when it was saved; the stock may hold
+    // less by now (another clearing took it), which is what the procedure must refuse.
     for (const auto &[row, writeOff] : rows)
         m_db->execute(u"insert into LOsShopDamageClearingDetails (dcdclearingid, dcdshopid, dcditemid, dcdShipmentID, "
                       "dcdAvailableQty, dcdwriteoffqty) values (?, 1, ?, ?, ?, ?)"_s,
-                      {id, row.item, row.shipment, row.bad, writeOff});
+                      {id, row.item, row.shipment, std::max(row.bad, writeOff), writeOff});
 }
 
 void TestDbProcedures::applyThenReverseRestoresStock()
@@ -179,7 +183,20 @@ void TestDbProcedures::putBackMakesMissingStockRows()
 void TestDbProcedures::refusedPutBackChangesNothing()
 {
     // A negative write-off put back takes stock away: item 12 holds 1, the put-back takes 2.
+    // Such a row can only be one stored before the database checked write-offs: the check is
+    // lifted while it is written.
+    const QString check = u"ck_LOsShopDamageClearingDetails_writeoff"_s;
+    if (test::onServer())
+        dynamic_cast<PgConnection &>(*m_db).executeScript(u"alter table LOsShopDamageClearingDetails drop constraint "_s + check);
+    else
+        m_db->execute(u"PRAGMA ignore_check_constraints = ON"_s);
     addClearing(8, {{{10, 100, 5}, 1}, {{12, 102, 1}, -2}});
+    if (test::onServer())
+        dynamic_cast<PgConnection &>(*m_db).executeScript(
+            u"alter table LOsShopDamageClearingDetails add constraint "_s + check
+            + u" check (dcdwriteoffqty >= 0 and dcdwriteoffqty <= dcdAvailableQty) not valid"_s);
+    else
+        m_db->execute(u"PRAGMA ignore_check_constraints = OFF"_s);
     const auto before = stock();
     try {
         m_db->callProcedure(u"spUpdateshopDamageClearing"_s, {8, 1, u"R"_s});
@@ -203,7 +220,8 @@ void TestDbProcedures::runsInsideTheCallersTransaction()
     QCOMPARE(m_db->transactionLevel(), 1);
     QCOMPARE(stock().value({301010, 100}), 4.0);
     // A refused call inside the transaction leaves the earlier call in place.
-    m_db->execute(u"update LOsShopDamageClearingDetails set dcdwriteoffqty = 50 where dcdclearingid = 9"_s);
+    m_db->execute(u"update LOsShopDamageClearingDetails set dcdAvailableQty = 50, dcdwriteoffqty = 50 "
+                  "where dcdclearingid = 9"_s);
     QVERIFY_THROWS_EXCEPTION(ModuleError, m_db->callProcedure(u"spUpdateshopDamageClearing"_s, {9, 1, u"F"_s}));
     QCOMPARE(m_db->transactionLevel(), 1);
     QCOMPARE(stock().value({301010, 100}), 4.0);
