@@ -2,6 +2,7 @@
 
 #include "ui_FrmMaster.h"
 
+#include "clearing/ClearingStore.h"
 #include "services/ModuleContext.h"
 #include "module/InputHelpers.h"
 #include "module/basShopClearing.h"
@@ -225,11 +226,8 @@ void FrmMaster::Form_Load()
         // The size the user last left the window at; the grid's columns share its width.
         guarded(u"Form_Load "_s, [this] { RestoreWindowSize(); });
 
-        strTable = u"LOsShopDamageClearingHeader"_s;
-        strsql = u"select dchclearingid,dchclearingno,dchclearingdate,dchclearingdoneby,"_s
-                 + u" case dchcancelled when 1 then 'Yes' when 0 then 'No' end from "_s + strTable + u" where "_s
-                 + u" dchshopid="_s + QString::number(context.intShopID) + u" and dchclearingdate > '"_s
-                 + convert::formatDate(context.dtFromDate, u"yyyymmdd"_s) + u"' order by dchclearingid "_s;
+        strTable = ClearingStore::ListTable;
+        strsql = ClearingStore::ofModule().listQuery(context.dtFromDate);
 
         GridPopulate(strsql, strTable, QString());
 
@@ -449,6 +447,29 @@ void FrmMaster::SetColumnLayout(const QString &tableName, std::vector<double> &m
 void FrmMaster::Form_Activate()
 {
     flexMaster_Click();
+}
+
+ClearingRef FrmMaster::currentClearing() const
+{
+    const FlexGrid &grid = *m_grid;
+    const int row = grid.row();
+    ClearingRef clearing;
+    const QString id = grid.textMatrix(row, BrowseColumn::ClearingId).trimmed();
+    if (id.isEmpty())
+        return clearing;
+    double number = 0;
+    if (!convert::tryParseNumber(id, &number) || number != qint32(number))
+        return clearing; // a placeholder row ("Id") holds no clearing
+    clearing.id = qint32(number);
+    clearing.number = grid.textMatrix(row, BrowseColumn::ClearingNo);
+    try {
+        clearing.date = convert::toDate(QVariant(grid.textMatrix(row, BrowseColumn::ClearingDate).trimmed()));
+    } catch (const ModuleError &) {
+        // A date the list cannot show as one is no date: the save checks the stock from the
+        // first day then.
+    }
+    clearing.cancelled = grid.textMatrix(row, BrowseColumn::Cancelled).trimmed().compare(u"Yes"_s, Qt::CaseInsensitive) == 0;
+    return clearing;
 }
 
 void FrmMaster::flexMaster_Click()

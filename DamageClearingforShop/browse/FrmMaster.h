@@ -12,6 +12,7 @@
 // with what had been done. Two keys belong to the whole window, whatever control has the
 // focus (Ctrl+D puts the focus on the grid, Ctrl+Enter runs New while New is enabled).
 
+#include "clearing/Clearing.h"
 #include "platform/FlexGrid.h"
 
 #include <QDateTime>
@@ -64,9 +65,16 @@ public:
     // and the shop's last close date. Traps nothing.
     QDateTime fnPopulateDate();
 
-    // Writes the text report of clearing prnpoNo: to the screen file when the print dialog's
-    // "To Screen" is selected, else to the printer port. Traps and reports its failures.
-    void PrintBill(qint32 prnpoNo);
+    // Writes the text report of clearing prnpoNo: to the screen file when toScreen (the print
+    // dialog's "To Screen"), else to the printer port. Traps and reports its failures.
+    void PrintBill(qint32 prnpoNo, bool toScreen);
+
+    // The clearing on the grid's current row, as the other windows are handed it (id 0 when
+    // the row holds none: empty, or a placeholder whose id is not a number).
+    ClearingRef currentClearing() const;
+    // Brings the grid up to date for a clearing the editor saved: its row rewritten or
+    // added, selected, and the commands and cancelled rows painted again.
+    void ShowSavedClearing(const SavedClearing &saved);
 
     // --- controls other windows use ------------------------------------------------------
     FlexGrid &flexMaster() { return *m_grid; }

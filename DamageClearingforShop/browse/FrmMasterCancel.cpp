@@ -1,21 +1,20 @@
 // Delete: cancelling the clearing on the browse grid's current row.
 //
-// A clearing is never removed: its stock effect is taken back (the editor's Reverse), its
-// header is marked cancelled with the user's reason and the action is audited, all in one
-// transaction. The transaction begins only once the user has answered the question and
-// given the reason: the database's write lock is taken when the first write is near, never
-// while a window or a message waits for the user, so other tills are not held up. Inside the
-// transaction the clearing is checked once more, so a clearing another user cancelled in the
-// meantime is never reversed twice. On failure the transaction is rolled back before any
-// message is shown and before the error is logged (the log must outlive the rollback).
+// A clearing is never removed: the clearing store takes its stock effect back, marks its
+// header cancelled with the user's reason and audits the action, all in one transaction that
+// begins only once the user has answered the question and given the reason: the database's
+// write lock is taken when the first write is near, never while a window or a message waits
+// for the user, so other tills are not held up. Inside the transaction the store locks the
+// clearing's row and checks it once more, so a clearing another till cancelled in the meantime
+// is never reversed twice. On failure the store has rolled back before any message is shown
+// and before the error is logged (the log must outlive the rollback).
 
 #include "browse/FrmMaster.h"
 
 #include "ui_FrmMaster.h"
 
-#include "browse/BrowseRoutines.h"
+#include "clearing/ClearingStore.h"
 #include "browse/frmcancelreason.h"
-#include "editor/Reverse.h"
 #include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
 #include "module/basShopClearing.h"
@@ -40,38 +39,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int IdColumn = BrowseColumn::ClearingId;
-constexpr int NumberColumn = BrowseColumn::ClearingNo;
 constexpr int CancelledColumn = BrowseColumn::Cancelled;
 
 const QString AlreadyCancelled = u"This entry is already deleted"_s;
-
-// Whether the shop's clearing is cancelled, asked through the database service.
-bool isCancelled(const QString &clearingId)
-{
-    ModuleContext &context = moduleContext();
-    if (!context.objCoreDb)
-        throw objectNotSet();
-    context.objCoreDb->strTableName = u"losShopDamageClearingHeader"_s;
-    const QVariant count = context.objCoreDb->fnreturnfield(
-        u"count(*)"_s, u" dchCancelled = 1 "_s + u" and dchClearingId = "_s + clearingId + u" and dchShopId = "_s
-                           + QString::number(context.intShopID));
-    return !count.isNull() && convert::toDouble(count) > 0;
-}
-
-// The same question inside the write transaction, where nobody else can change the answer
-// any more. A clearing that is not (or no longer) the shop's raises: nothing may be written.
-bool isCancelledNow(Connection &con, qint32 clearingId, qint32 shopId)
-{
-    auto rs = con.open(u"select dchcancelled from LOsShopDamageClearingHeader where dchclearingid = ? and dchshopid = ?"_s,
-                       CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId});
-    if (rs->eof())
-        throw ModuleError(ErrorNumber::NoCurrentRecord, ClassNamePrefix,
-                          u"The clearing %1 of shop %2 cannot be found."_s.arg(clearingId).arg(shopId));
-    const bool cancelled = convert::toInt32(rs->field(0)) != 0;
-    rs->close();
-    return cancelled;
-}
 
 } // namespace
 
@@ -80,7 +50,6 @@ void FrmMaster::CmdDelete_Click()
     ModuleContext &context = moduleContext();
     FlexGrid &grid = *m_grid;
     QWidget *gridView = ui->flexMaster;
-    Connection *transaction = nullptr; // the connection while the transaction is open
 
     const auto pointers = [&](Pointer pointer) {
         setWidgetPointer(this, pointer);
@@ -93,11 +62,15 @@ void FrmMaster::CmdDelete_Click()
     };
 
     try {
-        const QString clearingId = grid.textMatrix(grid.row(), IdColumn);
-        if (clearingId.isEmpty())
+        // The clearing is taken from the row once, before any window or question.
+        const ClearingRef clearing = currentClearing();
+        if (clearing.id == 0)
             return;
 
-        if (isCancelled(clearingId)) {
+        ClearingStore store = ClearingStore::ofModule();
+        if (!context.objCoreDb)
+            throw objectNotSet();
+        if (store.isCancelled(*context.objCoreDb, clearing.id)) {
             refuseCancelled();
             return;
         }
@@ -107,15 +80,9 @@ void FrmMaster::CmdDelete_Click()
             throw objectNotSet();
         context.objAuditKit->LoggedTime = QDateTime::currentDateTime();
 
-        const QString clearingNo = grid.textMatrix(grid.row(), NumberColumn);
-        const int answer = MsgBox(u"Are you sure you want to Delete the entry of - '"_s + clearingNo + u"' ?"_s,
+        const int answer = MsgBox(u"Are you sure you want to Delete the entry of - '"_s + clearing.number + u"' ?"_s,
                                   vbYesNo + vbCritical + vbDefaultButton2, context.strMsgboxCaption);
         if (answer == vbYes) {
-            // The stock reversal works on the grid's current row: it must be this window's
-            // grid, and the row must stay on this clearing.
-            if (moduleForms().loadedFrmMaster() != this)
-                throw objectNotSet();
-            const qint32 id = convert::toInt32(clearingId);
             const qint32 row = grid.row();
 
             frmcancelreason &reasonWindow = moduleForms().frmCancelReason();
@@ -125,30 +92,20 @@ void FrmMaster::CmdDelete_Click()
             if (grid.row() != row)
                 grid.setRow(row);
 
-            Connection &con = context.connection();
-            con.beginTrans();
-            transaction = &con;
-            if (isCancelledNow(con, id, context.intShopID)) {
-                // Cancelled by another user since the first look: nothing more to do.
-                transaction = nullptr;
-                con.rollbackTrans();
+            if (store.cancel(clearing, strCancelReason, *context.objAuditKit) == CancelOutcome::AlreadyCancelled) {
+                // Cancelled by another till since the first look: nothing more to do.
                 refuseCancelled();
                 return;
             }
-            Reverse();
-            con.execute(u"update LOsShopDamageClearingHeader set dchcancelled = 1 "_s + u",dchCancelledRemarks = ?"_s
-                            + u" where dchshopid="_s + QString::number(context.intShopID) + u" and "_s
-                            + u"dchclearingid  = '"_s + clearingId + u"'"_s,
-                        {strCancelReason});
-            context.objAuditKit->SaveUserAuditingInfo(clearingId, clearingNo, true, u"D"_s);
-            // A commit that fails leaves the transaction open: it is rolled back below.
-            con.commitTrans();
-            transaction = nullptr;
 
             context.strMode = u"E"_s;
             qint32 noNewId = 0;
-            UpdateEditedRow(u" dchclearingid = "_s + clearingId, noNewId);
-            MarkCancelledRows();
+            UpdateEditedRow(grid, strsql, u" dchclearingid = "_s + QString::number(clearing.id), noNewId);
+            {
+                // Painting every cancelled row tells the views once, not cell by cell.
+                FlexGrid::RedrawOff redrawOff(grid);
+                MarkCancelledRows(grid, ui->CmdDelete);
+            }
             gridView->setFocus(Qt::OtherFocusReason);
 
             grid.setRow(row);
@@ -164,15 +121,6 @@ void FrmMaster::CmdDelete_Click()
         pointers(Pointer::Default);
     } catch (...) {
         const ModuleError error = currentError();
-        // Undone first: neither the message nor the error log may wait inside the
-        // transaction (the log row would be rolled back with it).
-        if (transaction) {
-            try {
-                transaction->rollbackTrans();
-            } catch (...) {
-                // The engine has abandoned the transaction already; nothing of it remains.
-            }
-        }
         if (error.number() == ErrorNumber::CommandFailed)
             MsgBox(u"Data in Use"_s, vbInformation + vbOKOnly, context.strMsgboxCaption);
         fnReportError(u"FrmMaster"_s, u"CmdDelete_Click "_s, error);

@@ -1,18 +1,23 @@
 // New and Edit: the browse window's routes into the clearing editor.
 
 #include "browse/FrmMaster.h"
+#include "ui_FrmMaster.h"
 
 #include "editor/frmDamageClearing.h"
 #include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
+#include "module/basShopClearing.h"
 #include "platform/Convert.h"
 #include "platform/ModalWindows.h"
+#include "platform/ModuleConstants.h"
 #include "platform/ModuleError.h"
 #include "platform/MousePointer.h"
 #include "services/clsAuditKit.h"
 #include "services/clsCoreDb.h"
 
 #include <QPushButton>
+
+#include <optional>
 
 namespace dmgclr {
 
@@ -38,16 +43,21 @@ QString currentUserName(const QString &table)
                            + QString::number(context.intUserID)));
 }
 
-// Shows the clearing editor modally, owned by the browse window, and unloads it once closed.
-void showEditor(FrmMaster *owner)
+// Shows the clearing editor modally on the clearing given, owned by the browse window, and
+// unloads it once closed. Answers the clearing as saved, if a save went through.
+std::optional<SavedClearing> showEditor(FrmMaster *owner, const ClearingRef &clearing)
 {
     ModuleForms &forms = moduleForms();
-    frmDamageClearing &editor = forms.damageClearing();
+    frmDamageClearing &editor = forms.damageClearing(clearing);
     showModal(&editor, owner);
+    std::optional<SavedClearing> saved;
+    if (forms.loadedDamageClearing() == &editor)
+        saved = editor.savedClearing();
     forms.unloadDamageClearing();
     // The browse window is the active window again (a platform without a window manager
     // does not hand the activation back by itself); its window keys depend on it.
     owner->activateWindow();
+    return saved;
 }
 
 } // namespace
@@ -61,7 +71,8 @@ void FrmMaster::cmdnew_Click()
     context.strMode = u"N"_s;
     try {
         strusername = currentUserName(u"ausers"_s);
-        showEditor(this);
+        if (const auto saved = showEditor(this, ClearingRef{}))
+            ShowSavedClearing(*saved);
     } catch (...) {
         setWidgetPointer(this, Pointer::Default);
         throw;
@@ -74,6 +85,9 @@ void FrmMaster::CmdEdit_Click()
 {
     if (!CmdEdit()->isEnabled() || flexMaster().textMatrix(1, 0).trimmed().isEmpty())
         return;
+    const ClearingRef clearing = currentClearing();
+    if (clearing.id == 0) // the row's id is not a clearing's
+        throw ModuleError(ErrorNumber::TypeMismatch, ClassNamePrefix, u"Type mismatch"_s);
     ModuleContext &context = moduleContext();
     requireServices();
     setWidgetPointer(this, Pointer::Hourglass);
@@ -81,12 +95,24 @@ void FrmMaster::CmdEdit_Click()
     context.strMode = u"E"_s;
     try {
         strusername = currentUserName(u"aUsers"_s);
-        showEditor(this);
+        if (const auto saved = showEditor(this, clearing))
+            ShowSavedClearing(*saved);
     } catch (...) {
         setWidgetPointer(this, Pointer::Default);
         throw;
     }
     setWidgetPointer(this, Pointer::Default);
+}
+
+void FrmMaster::ShowSavedClearing(const SavedClearing &saved)
+{
+    qint32 id = saved.ref.id;
+    UpdateEditedRow(*m_grid, strsql, u" dchclearingid = "_s + QString::number(id), id);
+    ui->CmdEdit->setEnabled(true);
+    ui->CmdDelete->setEnabled(true);
+    // Painting every cancelled row tells the views once, not cell by cell.
+    FlexGrid::RedrawOff redrawOff(*m_grid);
+    MarkCancelledRows(*m_grid, ui->CmdDelete);
 }
 
 } // namespace dmgclr

@@ -2,10 +2,9 @@
 
 #include "ui_frmDamageClearing.h"
 
-#include "browse/BrowseRoutines.h"
-#include "browse/FrmMaster.h"
-#include "editor/ClearingRoutines.h"
-#include "editor/Reverse.h"
+#include "clearing/ClearingRoutines.h"
+#include "clearing/ClearingStore.h"
+#include "clearing/WriteOffRule.h"
 #include "editor/frmWriteOff.h"
 #include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
@@ -29,15 +28,11 @@
 #include "services/clsThemeKit.h"
 
 #include <QAction>
-#include <QStringList>
 #include <QCloseEvent>
-#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 
-#include <algorithm>
-#include <exception>
 
 namespace dmgclr {
 
@@ -53,28 +48,10 @@ constexpr int WriteOffColumn = 4;
 constexpr int ShipmentColumn = 5;
 constexpr int ItemColumn = 6;
 
-// Browse grid columns the editor reads.
-constexpr int BrowseIdColumn = BrowseColumn::ClearingId;
-constexpr int BrowseDateColumn = BrowseColumn::ClearingDate;
-constexpr int BrowseCancelledColumn = BrowseColumn::Cancelled;
-
 // The remarks box's own background, light yellow (&H00C0FFFF).
 const QColor RemarksBackground(0xFF, 0xFF, 0xC0);
 
 const QString TooltipPattern = u"###,###,##0.000#####"_s;
-
-// Detail rows written by one statement.
-constexpr qint32 DetailBatchRows = 200;
-
-// A cell of the browse grid's current row: the clearing the editor works on.
-QString browseCell(int column)
-{
-    FrmMaster *browse = moduleForms().loadedFrmMaster();
-    if (!browse)
-        throw objectNotSet();
-    FlexGrid &grid = browse->flexMaster();
-    return grid.textMatrix(grid.row(), column);
-}
 
 clsCoreDb &coreDb()
 {
@@ -88,11 +65,6 @@ clsCoreDb &coreDb()
 double cellValue(const QString &text)
 {
     return convert::val(text);
-}
-
-quint64 stockKey(qint64 item, qint64 shipment)
-{
-    return (quint64(quint32(item)) << 32) | quint64(quint32(shipment));
 }
 
 // A database that another writer holds (a lock that did not come free in time) or that
@@ -110,8 +82,8 @@ bool isDataInUse(const ModuleError &error)
 
 } // namespace
 
-frmDamageClearing::frmDamageClearing(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::frmDamageClearing>())
+frmDamageClearing::frmDamageClearing(const ClearingRef &clearing, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::frmDamageClearing>()), m_clearing(clearing)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -193,9 +165,9 @@ QPushButton *frmDamageClearing::cmdCancel() const { return ui->cmdCancel; }
 
 // --- public routines -------------------------------------------------------------------------
 
-void frmDamageClearing::Reverse()
+void frmDamageClearing::Reverse(qint32 clearingId)
 {
-    dmgclr::Reverse();
+    ClearingStore::ofModule().reverse(clearingId);
 }
 
 double frmDamageClearing::ConvertExchangeRate(double &dblFromExchangeRate, qint32 &intToCurrencyID)
@@ -243,13 +215,13 @@ void frmDamageClearing::LoadSequence()
     m_blnFirstActivate = true;
     ui->txtClearingDate->setText(convert::shortDate(context.dtProcessDate));
 
-    if (context.strMode != u"E"_s) {
+    if (m_clearing.isNew()) {
         ui->txtClearingNo->setText(GenerateClearingNo());
         DisplayDamageItems();
         ui->txtClearing->setText(fnGetUserName(context.intUserID));
     } else {
         LoadClearing();
-        if (browseCell(BrowseCancelledColumn) == u"Yes"_s)
+        if (m_clearing.cancelled)
             ui->cmdOk->setEnabled(false);
     }
     BuildExchangeRates();
@@ -298,7 +270,7 @@ void frmDamageClearing::Form_Activate()
     if (!context.objAuditKit)
         throw objectNotSet();
     context.objAuditKit->SaveInToTag(this);
-    if (context.strMode == u"E"_s) {
+    if (!m_clearing.isNew()) {
         try {
             LoadSequence();
         } catch (...) {
@@ -313,17 +285,8 @@ void frmDamageClearing::Form_Activate()
 void frmDamageClearing::DisplayDamageItems()
 {
     try {
-        ModuleContext &context = moduleContext();
         m_list->clear();
-        QString condition = u"M.shopid = "_s + QString::number(context.intShopID) + u" and I.ItemId = M.itemID "_s
-                            + u" and i.Itemid = v.itemid "_s + u" and i.UnitsId = u.UnitId"_s + u" and badstock > 0"_s
-                            // The shop's stock in its key order (item, shipment) on every
-                            // database; a server joins in an order of its own otherwise.
-                            + u" order by M.itemID, shipmentid"_s;
-        const QString quantity = u"cast(cast(M.badstock as decimal(18,3)) as varchar(20))"_s;
-        coreDb().PopulateListview(*m_list, u"vwInquiryShopStock M, aItem I, "_s + u"vwItemDescription v, aUnit u"_s,
-                                  condition, u"slno"_s, u"i.itemcode"_s, u"v.ItemDescription"_s, quantity, quantity,
-                                  u"shipmentid"_s, u"M.itemID"_s, u"u.UnitCode"_s);
+        ClearingStore::ofModule().listDamagedStock(coreDb(), *m_list);
         if (m_list->itemCount() >= 1) {
             ui->cmdOk->setEnabled(true);
             if (m_list->selectedIndex() == 0)
@@ -336,57 +299,16 @@ void frmDamageClearing::DisplayDamageItems()
 
 void frmDamageClearing::LoadClearing()
 {
-    ModuleContext &context = moduleContext();
-    Connection &con = context.connection();
-    const QString clearingId = browseCell(BrowseIdColumn);
-
-    auto rs = con.open(u"select * from LOsShopDamageClearingHeader where "_s + u" dchclearingid = "_s + clearingId,
-                       CursorType::ForwardOnly, LockType::ReadOnly);
-    ui->txtClearingNo->setText(convert::toText(rs->field(u"dchclearingno")));
-    ui->txtClearingDate->setText(convert::shortDate(convert::toDate(rs->field(u"dchclearingdate"))));
-    ui->txtRemarks->setText(convert::toText(rs->field(u"dchRemarks")));
-    ui->txtClearing->setText(convert::toText(rs->field(u"dchclearingdoneby")));
-    rs->close();
+    ClearingStore store = ClearingStore::ofModule();
+    const ClearingHeader header = store.header(m_clearing.id);
+    ui->txtClearingNo->setText(header.number);
+    ui->txtClearingDate->setText(convert::shortDate(header.date));
+    ui->txtRemarks->setText(header.remarks);
+    ui->txtClearing->setText(header.doneBy);
 
     m_list->clear();
-    QString condition = u"dcdclearingid = "_s + clearingId + u" and dcdshopID = "_s
-                        + QString::number(context.intShopID) + u" and dcdItemId = aitem.itemID "_s
-                        + u" and aItem.UnitsId = u.UnitId"_s + u" and vwItemDescription.itemid = aitem.itemid "_s
-                        // The clearing's rows in their key order (item, shipment), as saved.
-                        + u" order by dcditemid, dcdShipmentID"_s;
-    coreDb().PopulateListview(*m_list, u"LOsShopDamageClearingDetails, aitem, "_s + u"vwItemDescription, aUnit u "_s,
-                              condition, u"slno"_s, u"itemcode"_s, u"vwItemDescription.ItemDescription"_s,
-                              u"dcdwriteoffqty"_s, u"dcdwriteoffqty"_s, u"dcdShipmentID"_s, u"dcditemID"_s,
-                              u"UnitCode"_s);
-
-    // The damaged quantity of each row is rebuilt from the bad stock of its own item and
-    // shipment: each row writes off one shipment, so another shipment's stock of the item
-    // must never raise what this row may write off. One query reads the shop's bad stock.
-    QHash<quint64, double> badStock;
-    rs = con.open(u"select itemID, shipmentid, badstock from vwInquiryShopStock where Shopid="_s
-                      + QString::number(context.intShopID),
-                  CursorType::ForwardOnly, LockType::ReadOnly);
-    for (; !rs->eof(); rs->moveNext()) {
-        const QVariant bad = rs->field(2);
-        badStock[stockKey(rs->field(0).toLongLong(), rs->field(1).toLongLong())] +=
-            bad.isNull() ? 0.0 : bad.toDouble();
-    }
-    rs->close();
-
-    const bool cancelled = browseCell(BrowseCancelledColumn).trimmed().toUpper() == u"YES"_s;
-    const qint32 count = m_list->itemCount();
-    for (qint32 i = 1; i <= count; ++i) {
-        const double itemId = cellValue(m_list->subItem(i, ItemColumn));
-        if (itemId <= 0)
-            continue;
-        const double current =
-            badStock.value(stockKey(qint64(itemId), qint64(cellValue(m_list->subItem(i, ShipmentColumn)))), 0.0);
-        const double writeOff = cellValue(m_list->subItem(i, WriteOffColumn));
-        const double damaged = cancelled ? current : writeOff + current;
-        m_list->setSubItem(i, DamageColumn, convert::formatNumber(damaged, u"#0.000"_s));
-        m_list->setSubItem(i, WriteOffColumn, convert::formatNumber(writeOff, u"#0.000"_s));
-    }
-    if (count >= 1 && m_list->selectedIndex() == 0)
+    store.listClearing(coreDb(), *m_list, m_clearing);
+    if (m_list->itemCount() >= 1 && m_list->selectedIndex() == 0)
         m_list->setSelectedIndex(1);
 }
 
@@ -436,14 +358,34 @@ void frmDamageClearing::OpenWriteOff()
     if (selected < 1)
         throw objectNotSet(); // no selected item
     intindexlist = selected;
+    // The dialog is handed the rows as values and answers through its signals.
+    QList<WriteOffRow> rows;
+    const qint32 count = m_list->itemCount();
+    rows.reserve(count);
+    for (qint32 i = 1; i <= count; ++i)
+        rows.append({m_list->itemText(i), m_list->subItem(i, DescriptionColumn), m_list->subItem(i, DamageColumn),
+                     m_list->subItem(i, WriteOffColumn)});
     ModuleForms &forms = moduleForms();
     frmWriteOff &dialog = forms.writeOff();
-    dialog.txtSlNo()->setText(m_list->itemText(selected));
-    dialog.txtItemName()->setText(m_list->subItem(selected, DescriptionColumn));
-    dialog.txtAvailableQty()->setText(m_list->subItem(selected, DamageColumn));
-    dialog.txtWriteOffQty()->setText(m_list->subItem(selected, WriteOffColumn));
+    connect(&dialog, &frmWriteOff::rowShown, this, [this](qint32 row) { showWriteOffRow(row); });
+    connect(&dialog, &frmWriteOff::quantityConfirmed, this,
+            [this](qint32 row, const QString &quantity, bool changed) { takeWriteOff(row, quantity, changed); });
+    dialog.open(rows, selected);
     showModal(&dialog, nullptr);
     forms.unloadWriteOff();
+}
+
+void frmDamageClearing::showWriteOffRow(qint32 row)
+{
+    intindexlist = row;
+    m_list->setSelectedIndex(row);
+}
+
+void frmDamageClearing::takeWriteOff(qint32 row, const QString &quantity, bool changed)
+{
+    m_list->setSubItem(row, WriteOffColumn, quantity);
+    if (changed)
+        blnItemChange = true;
 }
 
 void frmDamageClearing::lvwItems_KeyDown(int keyCode, int shift)
@@ -611,239 +553,82 @@ void frmDamageClearing::cmdOk_Click()
         return;
     }
 
-    bool began = false;
-    QString numberNote;
     try {
-        Save(began, numberNote);
+        Save();
     } catch (...) {
         const ModuleError error = currentError();
-        // Everything is undone before the user is told anything: no lock outlives the save.
-        if (began) {
-            try {
-                context.connection().rollbackTrans();
-            } catch (...) {
-                // The engine has abandoned the transaction already.
-            }
-        }
+        // The store has undone everything before the user is told anything: no lock outlives
+        // the save.
         setScreenPointer(Pointer::Default);
         if (isDataInUse(error)) {
             MsgBox(u"Data in Use"_s, vbInformation, context.strMsgboxCaption);
-        } else if (error.number() == EditorError::StockShort) {
+        } else if (error.number() == ClearingError::StockShort) {
             MsgBox(u"Nothing was saved. "_s + error.description()
                        + u" Another clearing has written it off meanwhile; change the quantity and save again."_s,
                    vbInformation, context.strMsgboxCaption);
-        } else if (error.number() == EditorError::ClearingVanished) {
+        } else if (error.number() == ClearingError::ClearingVanished) {
             MsgBox(u"Nothing was saved: this clearing no longer exists."_s, vbInformation, context.strMsgboxCaption);
-        } else if (error.number() == EditorError::ClearingCancelled) {
+        } else if (error.number() == ClearingError::ClearingCancelled) {
             MsgBox(u"Nothing was saved: this clearing has been cancelled meanwhile."_s, vbInformation,
                    context.strMsgboxCaption);
+        } else {
+            // Whatever else stopped the save: the clerk must not believe it went through.
+            MsgBox(u"Nothing was saved. "_s + error.description(), vbInformation, context.strMsgboxCaption);
         }
         fnReportError(EditorWindowName, u"cmdOk_Click "_s, error);
     }
 }
 
-void frmDamageClearing::Save(bool &began, QString &numberNote)
+ClearingDraft frmDamageClearing::draft() const
+{
+    ClearingDraft draft;
+    draft.ref = m_clearing;
+    draft.number = ui->txtClearingNo->text();
+    draft.remarks = ui->txtRemarks->text();
+    draft.doneBy = ui->txtClearing->text();
+    const qint32 count = m_list->itemCount();
+    draft.lines.reserve(count);
+    for (qint32 i = 1; i <= count; ++i) {
+        ClearingLine line;
+        line.itemId = qint32(cellValue(m_list->subItem(i, ItemColumn)));
+        line.shipmentId = qint32(cellValue(m_list->subItem(i, ShipmentColumn)));
+        line.damaged = cellValue(m_list->subItem(i, DamageColumn));
+        line.writeOff = cellValue(m_list->subItem(i, WriteOffColumn));
+        line.description = m_list->subItem(i, DescriptionColumn);
+        draft.lines.append(line);
+    }
+    return draft;
+}
+
+void frmDamageClearing::Save()
 {
     ModuleContext &context = moduleContext();
-    Connection &con = context.connection();
-    const bool editing = context.strMode == u"E"_s;
-    setScreenPointer(Pointer::Hourglass);
-
-    con.beginTrans();
-    began = true;
-
-    // A shop's clearing numbers stay unique: the number shown when the window opened may have
-    // been stored by another editor meanwhile. The write lock is held now, so the next free
-    // number cannot be taken by anyone else before the commit.
-    if (!editing) {
-        const QString shown = ui->txtClearingNo->text();
-        if (shown.isEmpty() || fnClearingNoTaken(shown)) {
-            const QString next = fnNextClearingNo();
-            if (!shown.isEmpty())
-                numberNote = u"The clearing number "_s + shown + u" was taken by another clearing meanwhile; "_s
-                             + u"this clearing was stored as "_s + next + u"."_s;
-            ui->txtClearingNo->setText(next);
-        }
-    }
-
-    SaveHeader();
-    SaveDetails();
-
-    if (editing) {
-        const QDateTime former = convert::toDate(QVariant(browseCell(BrowseDateColumn)));
-        const QString formerText = convert::formatDate(former, u"yyyy/mm/dd"_s);
-        // Only a clearing dated before the process date has its stock checked from that date
-        // on; its detail rows as just written are read for it.
-        if (formerText < convert::formatDate(context.dtProcessDate, u"yyyy/mm/dd"_s)) {
-            auto details = con.open(u"Select dcdItemid,dcdshipmentid "_s
-                                        + u"from LOsShopDamageClearingDetails where dcdClearingID="_s
-                                        + browseCell(BrowseIdColumn) + u" and dcdShopID="_s
-                                        + QString::number(context.intShopID),
-                                    CursorType::Keyset, LockType::Optimistic);
-            if (details->eof()) {
-                details->close();
-                con.rollbackTrans();
-                began = false;
-                setScreenPointer(Pointer::Default);
-                return;
-            }
-            const QString dateText =
-                convert::formatDate(convert::toDate(QVariant(browseCell(BrowseDateColumn).trimmed())), u"yyyy/mm/dd"_s);
-            for (; !details->eof(); details->moveNext()) {
-                const QVariant answer =
-                    con.callProcedure(u"spupdateshopstock"_s, {dateText, context.intShopID, details->field(u"dcditemid"),
-                                                               details->field(u"dcdShipmentID")});
-                if (convert::toInt32(answer) == 1) {
-                    details->close();
-                    // Rolled back first: nothing is locked while the message waits.
-                    con.rollbackTrans();
-                    began = false;
-                    setScreenPointer(Pointer::Default);
-                    MsgBox(u"Stock Inconsistent. Operation Aborted"_s, vbCritical, context.strMsgboxCaption);
-                    return;
-                }
-            }
-            details->close();
-        }
-    }
-
     if (!context.objAuditKit)
         throw objectNotSet();
-    QString mode = context.strMode;
-    context.objAuditKit->SaveUserAuditingInfo(m_intClearingID, ui->txtClearing->text(), true, mode, this);
+    setScreenPointer(Pointer::Hourglass);
 
-    con.commitTrans();
-    began = false;
+    const SaveResult result = ClearingStore::ofModule().save(draft(), *context.objAuditKit);
+    if (result.outcome != SaveOutcome::Saved) {
+        // Rolled back already: nothing is locked while the message waits.
+        setScreenPointer(Pointer::Default);
+        if (result.outcome == SaveOutcome::StockInconsistent)
+            MsgBox(u"Stock Inconsistent. Operation Aborted"_s, vbCritical, context.strMsgboxCaption);
+        return;
+    }
+    m_intClearingID = result.saved.ref.id;
+    m_saved = result.saved;
 
     // Told after the commit, so the user reads it with nothing locked.
-    if (!numberNote.isEmpty())
-        MsgBox(numberNote, vbInformation, context.strMsgboxCaption);
+    if (!result.saved.numberNote.isEmpty())
+        MsgBox(result.saved.numberNote, vbInformation, context.strMsgboxCaption);
 
     ClearForm();
     m_tag.clear();
     if (!m_closing)
         close();
-
-    qint32 id = m_intClearingID;
-    UpdateEditedRow(u" dchclearingid = "_s + QString::number(id), id);
-    if (FrmMaster *browse = moduleForms().loadedFrmMaster()) {
-        browse->CmdEdit()->setEnabled(true);
-        browse->CmdDelete()->setEnabled(true);
-    }
-    MarkCancelledRows();
+    // The browse window brings its row up to date from savedClearing() once this window is
+    // closed.
     setScreenPointer(Pointer::Default);
-}
-
-void frmDamageClearing::SaveHeader()
-{
-    ModuleContext &context = moduleContext();
-    Connection &con = context.connection();
-    const bool editing = context.strMode == u"E"_s;
-
-    const qint16 inventoryCurrency = fnGetCurrencyID(u"A"_s, context.intInventoryID);
-    const qint16 departmentCurrency = fnGetCurrencyID(u"D"_s, context.intShopDeptID);
-    const qint16 companyCurrency = fnGetCurrencyID(u"Z"_s, context.intCompanyID);
-    const double companyRate = fnGetConversionRate(inventoryCurrency, companyCurrency);
-    const double departmentRate = fnGetConversionRate(inventoryCurrency, departmentCurrency);
-
-    std::unique_ptr<Recordset> rs;
-    if (!editing) {
-        rs = con.open(u"select * from LosShopDamageClearingheader"_s, CursorType::Keyset, LockType::Optimistic);
-        rs->addNew();
-        clsCoreDb &db = coreDb();
-        db.strTableName = u"LosShopDamageClearingheader"_s;
-        m_intClearingID = convert::toInt32(db.fnGetNextMaxNo(u"dchclearingID"_s));
-        rs->setField(u"dchclearingID", m_intClearingID);
-        rs->setField(u"dchclearingno", ui->txtClearingNo->text());
-        rs->setField(u"dchshopid", context.intShopID);
-    } else {
-        const QString id = browseCell(BrowseIdColumn);
-        rs = con.open(u"select * from LosShopDamageClearingheader "_s + u" where dchclearingid = "_s + id,
-                      CursorType::Keyset, LockType::Optimistic);
-        if (rs->eof()) {
-            rs->close();
-            // The clearing was removed meanwhile: no detail may be written for it.
-            throw ModuleError(EditorError::ClearingVanished, EditorWindowName,
-                              u"The clearing with the id "_s + id + u" has no header row any more."_s);
-        }
-        // Cancelled by another till since this window opened it: saving would put it back in
-        // force and move its stock a second time.
-        if (convert::toInt32(rs->field(u"dchcancelled")) != 0) {
-            rs->close();
-            throw ModuleError(EditorError::ClearingCancelled, EditorWindowName,
-                              u"The clearing with the id "_s + id + u" has been cancelled."_s);
-        }
-        m_intClearingID = convert::toInt32(QVariant(id));
-    }
-    rs->setField(u"dchclearingdate", context.dtProcessDate);
-    rs->setField(u"dchRemarks", ui->txtRemarks->text());
-    rs->setField(u"dchclearingdoneby", ui->txtClearing->text());
-    rs->setField(u"dchcancelled", qint16(0));
-    rs->setField(u"dchconexrate", companyRate);
-    rs->setField(u"dchdepexrate", departmentRate);
-    rs->setField(u"dchexchangerates", convert::trimBlanks(context.strExchangeRates));
-    rs->update();
-    if (editing)
-        con.execute(u"Update LosShopDamageClearingheader set updatetime=getdate() where dchclearingid="_s
-                    + QString::number(m_intClearingID) + u"  and dchShopid="_s + QString::number(context.intShopID));
-    rs->close();
-}
-
-void frmDamageClearing::SaveDetails()
-{
-    ModuleContext &context = moduleContext();
-    Connection &con = context.connection();
-    const bool editing = context.strMode == u"E"_s;
-
-    if (editing) {
-        Reverse();
-        con.execute(u"DELETE FROM LOsShopDamageClearingDetails WHERE "_s + u" dcdclearingid = "_s
-                    + browseCell(BrowseIdColumn) + u" and dcdShopid= "_s + QString::number(context.intShopID));
-    }
-    const qint32 count = m_list->itemCount();
-    if (count == 0)
-        return;
-
-    const double clearingId = editing ? convert::toDouble(QVariant(browseCell(BrowseIdColumn))) : m_intClearingID;
-    // One row per list row, in list order; the rows go in batches of one statement each.
-    const QString insert = u"insert into LOsShopDamageClearingDetails (dcdclearingid, dcdShipmentID, dcditemid, "_s
-                           u"dcdAvailableQty, dcdshopid, dcdwriteoffqty) values "_s;
-    const QString oneRow = u"(?, ?, ?, ?, ?, ?)"_s;
-    QString batchSql;
-    QVariantList params;
-    params.reserve(DetailBatchRows * 6);
-    for (qint32 first = 1; first <= count; first += DetailBatchRows) {
-        const qint32 last = std::min(count, first + DetailBatchRows - 1);
-        const qint32 rows = last - first + 1;
-        if (batchSql.isEmpty() || rows != DetailBatchRows) // a full batch's text is made once
-            batchSql = insert + QStringList(rows, oneRow).join(u',');
-        params.clear();
-        for (qint32 i = first; i <= last; ++i)
-            params << clearingId << cellValue(m_list->subItem(i, ShipmentColumn))
-                   << cellValue(m_list->subItem(i, ItemColumn)) << cellValue(m_list->subItem(i, DamageColumn))
-                   << context.intShopID << cellValue(m_list->subItem(i, WriteOffColumn));
-        con.execute(batchSql, params);
-    }
-    if (editing)
-        m_intClearingID = convert::toInt32(QVariant(browseCell(BrowseIdColumn)));
-    // No write-off may take the bad stock below zero: another editor may have written the
-    // same stock off since this window was opened. The stock procedure refuses such a clearing
-    // and leaves the stock as it was; the list is then looked through to name the first row
-    // short of stock in the user's terms (any other refusal is reported as it stands).
-    try {
-        con.callProcedure(u"spUpdateshopDamageClearing"_s, {m_intClearingID, context.intShopID, u"F"_s});
-    } catch (...) {
-        const std::exception_ptr refusal = std::current_exception();
-        try {
-            fnCheckStockCoversWriteOffs(*m_list);
-        } catch (const ModuleError &shortage) {
-            if (shortage.number() == EditorError::StockShort)
-                throw;
-        } catch (...) {
-            // The procedure's own failure is the one to report.
-        }
-        std::rethrow_exception(refusal);
-    }
 }
 
 void frmDamageClearing::ClearForm()

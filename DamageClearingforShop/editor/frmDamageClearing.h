@@ -1,20 +1,25 @@
 #pragma once
 
-// frmDamageClearing: the window in which one damage clearing is entered (strMode "N") or
-// changed (strMode "E", the clearing on the browse grid's current row). It shows the clearing
+// frmDamageClearing: the window in which one damage clearing is entered (a new clearing) or
+// changed (the clearing it is handed when it is created). It shows the clearing
 // number and date, takes the remarks and the person who did the clearing, and lists the
 // damaged items (lvwItems: serial number, item code (hidden), description, damaged quantity,
 // write-off quantity, shipment id (hidden), item id (hidden), unit). The write-off dialog
 // frmWriteOff changes one row's write-off quantity at a time. OK saves the clearing in one
-// transaction: header, details, the stock procedure, the audit entry; then the window closes
-// and the browse grid shows the clearing selected.
+// transaction through the clearing store: header, details, the stock procedure, the audit
+// entry; then the window closes and answers the clearing as saved (savedClearing()), which
+// the browse window then shows selected.
 //
 // The window loads when it is created (list layout, time-out, services, colours, date,
 // number or clearing, exchange-rate text). Its first activation records the input controls
 // for the "Save Changes?" question and, in edit mode, reads the clearing afresh.
 
+#include "clearing/Clearing.h"
+
 #include <QDialog>
 #include <QString>
+
+#include <optional>
 
 #include <functional>
 #include <memory>
@@ -37,16 +42,21 @@ class clsCoreGen;
 class frmDamageClearing : public QDialog {
     Q_OBJECT
 public:
-    explicit frmDamageClearing(QWidget *parent = nullptr);
+    // Opens the clearing given (a new one when its id is 0).
+    explicit frmDamageClearing(const ClearingRef &clearing = {}, QWidget *parent = nullptr);
     ~frmDamageClearing() override;
 
-    // --- public fields, read and written by the write-off dialog ---------------------------
-    // The list row (from 1) last opened in the write-off dialog. 32-bit: a list may hold
-    // more than 32,767 items.
+    // --- public fields, kept current from the write-off dialog's answers -------------------
+    // The list row (from 1) last shown in the write-off dialog. 32-bit: a list may hold more
+    // than 32,767 items.
     qint32 intindexlist = 0;
-    // Set by the write-off dialog when it changed a row's quantity; read and cleared by the
-    // closing logic.
+    // Set when the write-off dialog changed a row's quantity; read and cleared by the closing
+    // logic.
     bool blnItemChange = false;
+
+    // The clearing the window works on, and the clearing as stored once a save went through.
+    const ClearingRef &clearing() const { return m_clearing; }
+    const std::optional<SavedClearing> &savedClearing() const { return m_saved; }
 
     // --- controls ------------------------------------------------------------------------------
     ListView &lvwItems() { return *m_list; }
@@ -67,8 +77,8 @@ public:
     qint32 clearingId() const { return m_intClearingID; }
 
     // --- public routines ----------------------------------------------------------------------
-    // Takes back the stock effect of the clearing on the browse grid's current row.
-    static void Reverse();
+    // Takes back the stock effect of the clearing (inside the caller's transaction).
+    static void Reverse(qint32 clearingId);
     double ConvertExchangeRate(double &dblFromExchangeRate, qint32 &intToCurrencyID);
     double GetExchangeRate(bool &blnconmode);
 
@@ -91,8 +101,8 @@ public:
     void mnucancel_Click();
 
     // --- the save ---------------------------------------------------------------------------------
-    void SaveHeader();
-    void SaveDetails();
+    // The clearing as the window holds it, as the store takes it.
+    ClearingDraft draft() const;
     void ClearForm();
 
     // Whether the window may close now (the closing logic with "Save Changes?").
@@ -114,8 +124,11 @@ private:
     void BuildExchangeRates();
     // Opens the write-off dialog on the selected row (the list's double-click).
     void OpenWriteOff();
-    // The save without its trap; answers false when it stopped (and rolled back) on its own.
-    void Save(bool &began, QString &storedNumberNote);
+    // The save without its trap.
+    void Save();
+    // Shows the write-off dialog's current row in the list (its answers).
+    void showWriteOffRow(qint32 row);
+    void takeWriteOff(qint32 row, const QString &quantity, bool changed);
     void guarded(const QString &routine, const std::function<void()> &handler);
 
     std::unique_ptr<Ui::frmDamageClearing> ui;
@@ -125,6 +138,8 @@ private:
     QAction *m_mnuDelete = nullptr;
     QAction *m_mnucancel = nullptr;
     std::shared_ptr<clsCoreGen> m_objCoreGen; // the window's private general component
+    ClearingRef m_clearing;
+    std::optional<SavedClearing> m_saved;
     qint32 m_intClearingID = 0;
     bool m_blnFirstActivate = false;
     QString m_tag;

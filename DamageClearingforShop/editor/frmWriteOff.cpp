@@ -2,15 +2,12 @@
 
 #include "ui_frmWriteOff.h"
 
-#include "browse/FrmMaster.h"
-#include "editor/frmDamageClearing.h"
+#include "clearing/WriteOffRule.h"
 #include "services/ModuleContext.h"
-#include "entry/ModuleForms.h"
 #include "module/InputHelpers.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Convert.h"
 #include "platform/Keystrokes.h"
-#include "platform/ListView.h"
 #include "platform/ModuleError.h"
 #include "platform/MsgBox.h"
 #include "services/ReportError.h"
@@ -30,10 +27,6 @@ namespace {
 
 const QString WindowName = u"frmWriteOff"_s;
 const QString TooltipPattern = u"###,###,##0.000#####"_s;
-
-constexpr int DescriptionColumn = 2;
-constexpr int DamageColumn = 3;
-constexpr int WriteOffColumn = 4;
 
 constexpr int MinusSign = 45;
 constexpr int DecimalPoint = 46;
@@ -113,12 +106,17 @@ void frmWriteOff::Form_Activate()
     context.objAuditKit->SaveInToTag(this);
 }
 
-frmDamageClearing &frmWriteOff::editor() const
+void frmWriteOff::open(const QList<WriteOffRow> &rows, qint32 current)
 {
-    frmDamageClearing *editor = moduleForms().loadedDamageClearing();
-    if (!editor)
-        throw objectNotSet();
-    return *editor;
+    m_rows = rows;
+    m_current = current;
+    if (current < 1 || current > rowCount())
+        return;
+    const WriteOffRow &row = m_rows[current - 1];
+    ui->txtSlNo->setText(row.serial);
+    ui->txtItemName->setText(row.itemName);
+    ui->txtAvailableQty->setText(row.damaged);
+    ui->txtWriteOffQty->setText(row.writeOff);
 }
 
 // --- the quantity ---------------------------------------------------------------------------------
@@ -184,17 +182,21 @@ void frmWriteOff::cmdOk_Click()
 {
     ModuleContext &context = moduleContext();
     const QString cleared = ui->txtWriteOffQty->text();
-    const double quantity = convert::val(cleared);
-    if (quantity == 0) {
+    // One reading of the text serves every check and the write.
+    const WriteOffReading quantity = readWriteOff(cleared);
+    const double damaged = readWriteOff(ui->txtAvailableQty->text()).value;
+    switch (checkWriteOff(quantity.value, damaged)) {
+    case WriteOffProblem::NotEntered:
         MsgBox(u"Enter the Write off quantity"_s, vbOKOnly + vbInformation, context.strMsgboxCaption);
         ui->txtWriteOffQty->setFocus();
         return;
-    }
-    if (convert::val(ui->txtAvailableQty->text()) < quantity) {
+    case WriteOffProblem::ExceedsDamaged:
         MsgBox(u"Write off quantity should not exceed "_s + ui->txtAvailableQty->text(), vbOKOnly + vbInformation,
                context.strMsgboxCaption);
         ui->txtWriteOffQty->setFocus();
         return;
+    case WriteOffProblem::None:
+        break;
     }
     if (context.blnIntegerQuantity && cleared.contains(u'.')) {
         MsgBox(u"Only Integer Quantity is allowed"_s, vbOKOnly + vbInformation, context.strMsgboxCaption);
@@ -202,20 +204,22 @@ void frmWriteOff::cmdOk_Click()
             ui->txtWriteOffQty->setFocus();
         return;
     }
-    frmDamageClearing &form = editor();
-    ListView &list = form.lvwItems();
-    const qint32 selected = list.selectedIndex();
-    if (selected < 1)
+    if (m_current < 1 || m_current > rowCount())
         throw objectNotSet();
-    // A text that is not a number in full (digits followed by pasted letters) fails here.
-    list.setSubItem(selected, WriteOffColumn, convert::formatNumber(convert::toDouble(QVariant(cleared)), u"0.000"_s));
+    // A text that is not that number in full (digits followed by pasted letters, "1,5")
+    // fails here: nothing is written.
+    if (!quantity.inFull)
+        throw ModuleError(ErrorNumber::TypeMismatch, WindowName, u"Type mismatch"_s);
+    const QString written = quantityText(quantity.value);
+    bool changed = false;
     if (!m_tag.isEmpty()) {
         if (!context.objAuditKit)
             throw objectNotSet();
-        if (context.objAuditKit->DataChanged(this))
-            form.blnItemChange = true;
+        changed = context.objAuditKit->DataChanged(this);
     }
-    if (list.selectedIndex() == list.itemCount())
+    m_rows[m_current - 1].writeOff = written;
+    emit quantityConfirmed(m_current, written, changed);
+    if (m_current == rowCount())
         close();
     else
         cmdNext_Click();
@@ -230,14 +234,14 @@ void frmWriteOff::cmdCancel_Click()
 
 void frmWriteOff::ShowCurrent()
 {
-    frmDamageClearing &form = editor();
-    ListView &list = form.lvwItems();
-    list.setSelectedIndex(form.intindexlist);
-    const qint32 selected = list.selectedIndex();
-    ui->txtSlNo->setText(list.itemText(selected));
-    ui->txtItemName->setText(list.subItem(selected, DescriptionColumn));
-    ui->txtAvailableQty->setText(list.subItem(selected, DamageColumn));
-    ui->txtWriteOffQty->setText(list.subItem(selected, WriteOffColumn));
+    if (m_current < 1 || m_current > rowCount())
+        throw objectNotSet();
+    emit rowShown(m_current);
+    const WriteOffRow &row = m_rows[m_current - 1];
+    ui->txtSlNo->setText(row.serial);
+    ui->txtItemName->setText(row.itemName);
+    ui->txtAvailableQty->setText(row.damaged);
+    ui->txtWriteOffQty->setText(row.writeOff);
 }
 
 void frmWriteOff::Moved()
@@ -252,11 +256,10 @@ void frmWriteOff::Moved()
 
 void frmWriteOff::cmdFirst_Click()
 {
-    frmDamageClearing &form = editor();
-    form.intindexlist = 1;
+    m_current = 1;
     ui->cmdFirst->setEnabled(false);
     ui->cmdPrevious->setEnabled(false);
-    if (form.lvwItems().itemCount() > 1) {
+    if (rowCount() > 1) {
         ui->cmdLast->setEnabled(true);
         ui->cmdNext->setEnabled(true);
     }
@@ -266,8 +269,7 @@ void frmWriteOff::cmdFirst_Click()
 
 void frmWriteOff::cmdLast_Click()
 {
-    frmDamageClearing &form = editor();
-    form.intindexlist = form.lvwItems().itemCount();
+    m_current = rowCount();
     ui->cmdFirst->setEnabled(true);
     ui->cmdPrevious->setEnabled(true);
     ui->cmdLast->setEnabled(false);
@@ -278,18 +280,17 @@ void frmWriteOff::cmdLast_Click()
 
 void frmWriteOff::cmdNext_Click()
 {
-    frmDamageClearing &form = editor();
-    const qint32 count = form.lvwItems().itemCount();
-    form.intindexlist = form.intindexlist + 1;
+    const qint32 count = rowCount();
+    m_current = m_current + 1;
     ui->cmdFirst->setEnabled(true);
     ui->cmdPrevious->setEnabled(true);
-    if (form.intindexlist > count) {
-        form.intindexlist = count;
+    if (m_current > count) {
+        m_current = count;
         ui->cmdLast->setEnabled(false);
         ui->cmdNext->setEnabled(false);
     }
     ShowCurrent();
-    if (form.intindexlist == count) {
+    if (m_current == count) {
         ui->cmdLast->setEnabled(false);
         ui->cmdNext->setEnabled(false);
     }
@@ -298,17 +299,16 @@ void frmWriteOff::cmdNext_Click()
 
 void frmWriteOff::cmdPrevious_Click()
 {
-    frmDamageClearing &form = editor();
-    form.intindexlist = form.intindexlist - 1;
+    m_current = m_current - 1;
     ui->cmdLast->setEnabled(true);
     ui->cmdNext->setEnabled(true);
-    if (form.intindexlist < 1) {
-        form.intindexlist = 1;
+    if (m_current < 1) {
+        m_current = 1;
         ui->cmdFirst->setEnabled(false);
         ui->cmdPrevious->setEnabled(false);
     }
     ShowCurrent();
-    if (form.intindexlist == 1) {
+    if (m_current == 1) {
         ui->cmdFirst->setEnabled(false);
         ui->cmdPrevious->setEnabled(false);
     }

@@ -1,9 +1,10 @@
 #pragma once
 
 // frmWriteOff: the small dialog in which the user enters, item by item, the quantity of
-// damaged stock to clear. It works directly on the clearing editor's list: it shows the row
-// at the editor's intindexlist, writes the confirmed quantity into that row ("0.000") and
-// moves on to the next row, closing after the last. It never touches the database.
+// damaged stock to clear. It is handed the rows of the editor's list as values (open()) and
+// answers through signals: the row it shows (rowShown) and each quantity confirmed with OK
+// ("0.000", quantityConfirmed), after which it moves on to the next row, closing after the
+// last. It never touches the database nor another window's controls.
 
 #include <QDialog>
 #include <QString>
@@ -22,7 +23,14 @@ class frmWriteOff;
 namespace dmgclr {
 
 class clsCoreGen;
-class frmDamageClearing;
+
+// One row of the editor's list as the dialog shows it (texts as the list holds them).
+struct WriteOffRow {
+    QString serial;
+    QString itemName;
+    QString damaged;
+    QString writeOff;
+};
 
 class frmWriteOff : public QDialog {
     Q_OBJECT
@@ -43,6 +51,20 @@ public:
 
     QString tag() const { return m_tag; }
 
+    // The rows to walk through and the one (from 1) to show first, filled into the fields.
+    void open(const QList<WriteOffRow> &rows, qint32 current);
+    // The row (from 1) shown.
+    qint32 currentRow() const { return m_current; }
+
+signals:
+    // The dialog now shows row `row` (from 1): the editor selects it.
+    void rowShown(qint32 row);
+    // OK wrote `quantity` ("0.000") for row `row`; `changed` when the fields differ from what
+    // was last remembered (the user changed a value).
+    void quantityConfirmed(qint32 row, const QString &quantity, bool changed);
+
+public:
+
     void cmdOk_Click();
     void cmdFirst_Click();
     void cmdPrevious_Click();
@@ -61,17 +83,19 @@ protected:
 private:
     void Form_Load();
     void Form_Activate();
-    // Selects the editor's row intindexlist and shows it in the four fields.
+    // Shows row m_current in the four fields (the editor selects it).
     void ShowCurrent();
     // After a move: the focus in the quantity, the fields remembered.
     void Moved();
-    frmDamageClearing &editor() const;
+    qint32 rowCount() const { return qint32(m_rows.size()); }
     void guarded(const QString &routine, const std::function<void()> &handler);
 
     std::unique_ptr<Ui::frmWriteOff> ui;
     std::shared_ptr<clsCoreGen> m_objCoreGen;
     bool m_blnFirstActivate = false;
     QString m_tag;
+    QList<WriteOffRow> m_rows;
+    qint32 m_current = 0;
 };
 
 } // namespace dmgclr

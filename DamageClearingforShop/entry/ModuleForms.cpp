@@ -20,6 +20,11 @@ void ModuleForms::unloadFrmMaster()
     delete m_frmMaster.data();
 }
 
+FrmMaster *ModuleForms::loadedFrmMaster() const
+{
+    return m_frmMaster.data();
+}
+
 frmcancelreason &ModuleForms::frmCancelReason()
 {
     if (!m_frmCancelReason)
@@ -59,10 +64,10 @@ void ModuleForms::unloadFrmPrint()
     }
 }
 
-frmDamageClearing &ModuleForms::damageClearing()
+frmDamageClearing &ModuleForms::damageClearing(const ClearingRef &clearing)
 {
     if (!m_damageClearing)
-        m_damageClearing = new frmDamageClearing();
+        m_damageClearing = new frmDamageClearing(clearing);
     return *m_damageClearing;
 }
 

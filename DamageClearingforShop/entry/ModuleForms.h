@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clearing/Clearing.h"
+
 #include <QPointer>
 
 class QWidget;
@@ -17,8 +19,8 @@ class frmWriteOff;
 class ModuleForms {
 public:
     FrmMaster &frmMaster();
-    // The browse window if it is loaded, else nullptr (other windows read its grid).
-    FrmMaster *loadedFrmMaster() const { return m_frmMaster; }
+    // The browse window if it is loaded, else nullptr.
+    FrmMaster *loadedFrmMaster() const;
     void unloadFrmMaster();
 
     // The reason window of a cancellation: loaded (created) on first use after an unload.
@@ -32,8 +34,9 @@ public:
     // Unloads the print dialog (it goes away once control returns to the event loop).
     void unloadFrmPrint();
 
-    // The clearing editor: created (and so loaded) on first use after an unload.
-    frmDamageClearing &damageClearing();
+    // The clearing editor: created (and so loaded) on first use after an unload, on the
+    // clearing given (a new one when its id is 0).
+    frmDamageClearing &damageClearing(const ClearingRef &clearing = {});
     frmDamageClearing *loadedDamageClearing() const;
     void unloadDamageClearing();
 

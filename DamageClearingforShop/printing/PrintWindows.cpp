@@ -5,8 +5,8 @@
 #include "platform/ModuleConstants.h"
 #include "platform/ModuleError.h"
 #include "platform/ReportEngine.h"
-#include "printing/PrintOutput.h"
-#include "printing/TextReport.h"
+#include "report/PrintOutput.h"
+#include "report/TextReport.h"
 
 #include <QApplication>
 #include <QBuffer>

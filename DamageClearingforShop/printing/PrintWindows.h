@@ -15,7 +15,7 @@
 // options and the preview. It reads the clearing through the module's own connection; the
 // log-on values are kept but need no password.
 
-#include "printing/ClearingReport.h"
+#include "report/ClearingReport.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,15 +1,13 @@
 #include "printing/frmPrint.h"
 #include "ui_frmPrint.h"
 
-#include "browse/FrmMaster.h"
 #include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Convert.h"
-#include "platform/FlexGrid.h"
 #include "platform/MousePointer.h"
-#include "printing/PrintOutput.h"
-#include "printing/PrintSettings.h"
+#include "report/PrintOutput.h"
+#include "report/PrintSettings.h"
 #include "printing/PrintWindows.h"
 #include "services/ReportError.h"
 #include "services/clsCoreDb.h"
@@ -26,16 +24,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString WindowName = u"frmPrint"_s;
-
-// The text in column 0 of the browse grid's current row (the clearing id).
-QString currentClearingText()
-{
-    FrmMaster *browse = moduleForms().loadedFrmMaster();
-    if (!browse)
-        throw objectNotSet();
-    FlexGrid &grid = browse->flexMaster();
-    return grid.textMatrix(grid.row(), 0);
-}
 
 } // namespace
 
@@ -99,10 +87,12 @@ void frmPrint::cmdOk_Click()
         }
         setWidgetPointer(this, Pointer::Hourglass);
         const QString editorCommand = fnEditorCommand(windowsDirectory());
-        const qint32 clearingId = convert::toInt32(QVariant(currentClearingText()));
-        FrmMaster *browse = moduleForms().loadedFrmMaster();
+        // A row that holds no clearing (a placeholder) cannot be printed as text.
+        if (m_clearing.id == 0)
+            throw ModuleError(ErrorNumber::TypeMismatch, ClassNamePrefix, u"Type mismatch"_s);
+        const qint32 clearingId = m_clearing.id;
         if (ui->optScreen->isChecked()) {
-            browse->PrintBill(clearingId);
+            emit printBill(clearingId, true);
             const QString report = screenReportPath();
             if (!QFileInfo::exists(report)) {
                 // The report failed before its file was written and has said so.
@@ -112,12 +102,12 @@ void frmPrint::cmdOk_Click()
             } else {
                 // The built-in viewer: not modal, owned by the browse window so that it
                 // takes input while that window is open and stays after this dialog.
-                auto *viewer = new TextReportViewer(report, browse);
+                auto *viewer = new TextReportViewer(report, parentWidget());
                 viewer->setAttribute(Qt::WA_DeleteOnClose);
                 viewer->showMaximized();
             }
         } else {
-            browse->PrintBill(clearingId);
+            emit printBill(clearingId, false);
         }
         setWidgetPointer(this, Pointer::Default);
         unload();
@@ -179,7 +169,7 @@ void frmPrint::WIndowsPrint()
     m_formula = m_formulas->item(1);
     m_formula->setFormula(QVariant(qint32(context.intShopID)));
     m_formula = m_formulas->item(2);
-    m_formula->setFormula(QVariant(convert::val(currentClearingText())));
+    m_formula->setFormula(QVariant(double(m_clearing.id)));
     m_formula = m_formulas->item(3);
     m_formula->setFormula(QVariant(convert::toText(userName)));
     coreDb->strTableName = u"ashops a,adepartmentmaster b where shopid="_s + QString::number(context.intShopID)

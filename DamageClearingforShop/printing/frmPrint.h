@@ -1,12 +1,13 @@
 #pragma once
 
-// frmPrint: the print dialog. The user sends the browse window's current clearing to the
+// frmPrint: the print dialog. The user sends the clearing it is handed (setClearing) to the
 // screen (the text report in the built-in viewer), through the report engine ("Windows
 // Print", offered only when windowsprint is 1) or to the printer port. Loading it (creating
 // it) applies the suite's colours and preselects an option from ShopSetting.txt; a load
 // failure reaches the caller. OK prints and closes, except after "Windows Print", which
 // leaves the dialog open; Cancel and Esc close it.
 
+#include "clearing/Clearing.h"
 #include "platform/ReportEngine.h"
 
 #include <QDialog>
@@ -34,6 +35,10 @@ public:
     QPushButton *cmdOk() const;
     QPushButton *cmdCancel() const;
 
+    // The clearing to print, handed over by the window that opens the dialog.
+    void setClearing(const ClearingRef &clearing) { m_clearing = clearing; }
+    const ClearingRef &clearing() const { return m_clearing; }
+
     void cmdOk_Click();
     void cmdCancel_Click();
     // The clearing through the report engine's preview; raises any failure to the caller.
@@ -41,6 +46,10 @@ public:
 
     // The engine objects of the last "Windows Print".
     std::shared_ptr<ReportEngineApplication> engineApplication() const { return m_application; }
+
+signals:
+    // OK asks for the text report of the clearing: to the screen file or the printer port.
+    void printBill(qint32 clearingId, bool toScreen);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -50,6 +59,7 @@ private:
     void unload();
 
     std::unique_ptr<Ui::frmPrint> ui;
+    ClearingRef m_clearing;
     std::shared_ptr<ReportEngineApplication> m_application;
     std::shared_ptr<ReportDocument> m_report;
     std::shared_ptr<ReportPreviewOptions> m_options;

@@ -5,7 +5,7 @@
 
 #include "EditorFixture.h"
 
-#include "editor/ClearingRoutines.h"
+#include "clearing/ClearingRoutines.h"
 #include "platform/ListViewView.h"
 #include "services/StoredProcedures.h"
 #include "platform/PopupMenu.h"
@@ -618,6 +618,11 @@ void TestEditor::writeOffInputs_data()
     QTest::newRow("3abc") << u"3abc"_s << false << QString() << u"5.000"_s;
     QTest::newRow("2.5 whole") << u"2.5"_s << true << u"Only Integer Quantity is allowed"_s << u"5.000"_s;
     QTest::newRow("2.5") << u"2.5"_s << false << QString() << u"2.500"_s;
+    // Pasted texts that read differently by the leading number and in full: nothing is
+    // written, and a negative quantity is no quantity.
+    QTest::newRow("-5 pasted") << u"-5"_s << false << enter << u"5.000"_s;
+    QTest::newRow("1,5 pasted") << u"1,5"_s << false << QString() << u"5.000"_s;
+    QTest::newRow("1,000.5 pasted") << u"1,000.5"_s << false << QString() << u"5.000"_s;
     QTest::newRow("19 digits") << u"1234567890123456789"_s << false << u"Write off quantity should not exceed 5.000"_s
                                << u"5.000"_s;
 }

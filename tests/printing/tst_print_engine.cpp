@@ -4,7 +4,7 @@
 #include "PrintFixture.h"
 
 #include "platform/ReportEngine.h"
-#include "printing/ClearingReport.h"
+#include "report/ClearingReport.h"
 #include "printing/PrintWindows.h"
 #include "services/DemoData.h"
 

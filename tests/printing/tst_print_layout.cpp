@@ -3,7 +3,7 @@
 
 #include "PrintFixture.h"
 
-#include "printing/PrintSettings.h"
+#include "report/PrintSettings.h"
 
 #include "platform/Convert.h"
 

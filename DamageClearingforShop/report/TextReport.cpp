@@ -1,11 +1,13 @@
-#include "printing/TextReport.h"
+#include "report/TextReport.h"
+
+#include "report/ClearingReportSource.h"
 
 #include "services/ModuleContext.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Convert.h"
 #include "platform/ModuleConstants.h"
 #include "platform/ModuleError.h"
-#include "printing/PrintSettings.h"
+#include "report/PrintSettings.h"
 #include "services/Database.h"
 #include "services/ReportError.h"
 #include "services/clsCoreDb.h"
@@ -308,23 +310,7 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
                               u"The code page \""_s + codePage + u"\" of the print settings is not known."_s);
 
         // 2. The detail query.
-        const QString sql =
-            u"select min(UnitCode) UnitCode, ai.itemcode, dchclearingid, dchclearingno, "_s
-            u"dchclearingdate, dchclearingdoneby, "_s
-            u" dchRemarks, v.itemdescription, sum(dcdAvailableQty) BeforeVerify, "_s
-            u" sum(dcdWriteOffQty) AfterVerify, max(isnull(itemrate,0)) itemrate "_s
-            u" from losShopDamageClearingHeader, losShopDamageClearingDetails, aItem ai, "_s
-            u" vwitemdescriptionPrint v, aUnit u "_s
-            u" where dchclearingid = dcdclearingid and dchshopid = dcdshopid "_s
-            u" and ai.itemid = dcditemid and ai.itemid = v.itemid "_s
-            u" and ai.UnitsId = u.UnitId"_s
-            u" and dchclearingid="_s
-            + QString::number(prnpoNo) + u" and dchshopid="_s + QString::number(context.intShopID)
-            + u" group by dchshopid, dchclearingid, dcdclearingid,  "_s
-              u" dcditemid, v.itemdescription, ai.itemcode, dchclearingno, "_s
-              u" dchclearingdate, dchclearingdoneby , "_s
-              u" dchRemarks "_s
-            + orderClause;
+        const QString sql = clearingReportItemsQuery(prnpoNo, context.intShopID, orderClause);
         // One read transaction for the whole report: every lookup reads the same state of
         // the database, and the engine takes its read lock once instead of once a lookup.
         TransactionGuard snapshot(context.connection());
@@ -511,10 +497,7 @@ void TextReport::HeaderPrint(qint32 clearingId)
 
         Connection &con = context.connection();
         const QString shop = QString::number(context.intShopID);
-        auto clearing = con.open(u"select dchclearingno,dchclearingdate,dchclearingdoneby,dchRemarks"_s
-                                     u" from vwshopdamageclearing where dchclearingid="_s
-                                     + QString::number(clearingId) + u" and dchshopid="_s + shop,
-                                 CursorType::Keyset, LockType::ReadOnly);
+        auto clearing = openClearingReportHeader(con, clearingId, context.intShopID);
         auto shopRow = con.open(u"select shopname, address, CityName, CountryName, telephoneno, faxno"_s
                                     u" from ashops s, acountrymaster co, acity  ci where s.countryid = co.countryid and "_s
                                     u" ci.cityid = s.cityid and s.shopid="_s + shop,
@@ -599,13 +582,10 @@ void TextReport::HeaderPrint(qint32 clearingId)
         put(margin + u"Remarks     :"_s + withoutLineBreaks(text(*clearing, "dchRemarks"), {}));
 
         // A cancelled clearing says so, with its reason, in one more heading line.
-        auto cancelled = con.open(u"select dchcancelled, dchCancelledRemarks from vwshopdamageclearing "_s
-                                      u"where dchclearingid=? and dchshopid=?"_s,
-                                  CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, context.intShopID});
-        if (!cancelled->eof() && convert::toText(cancelled->field(0)).trimmed() == u"1"_s) {
+        if (!clearing->eof() && convert::toText(clearing->field(u"dchcancelled"_s)).trimmed() == u"1"_s) {
             if (full())
                 return;
-            put(margin + u"CANCELLED   :"_s + withoutLineBreaks(convert::toText(cancelled->field(1)), {}));
+            put(margin + u"CANCELLED   :"_s + withoutLineBreaks(convert::toText(clearing->field(u"dchCancelledRemarks"_s)), {}));
         }
 
         if (titleAbove == 0) {

@@ -1,4 +1,4 @@
-#include "printing/PrintSettings.h"
+#include "report/PrintSettings.h"
 
 #include "services/ModuleContext.h"
 #include "module/basShopClearing.h"

@@ -4,10 +4,10 @@
 
 #include "entry/ModuleForms.h"
 #include "platform/ModalWindows.h"
-#include "printing/PrintOutput.h"
-#include "printing/PrintSettings.h"
+#include "report/PrintOutput.h"
+#include "report/PrintSettings.h"
 #include "printing/PrintWindows.h"
-#include "printing/TextReport.h"
+#include "report/TextReport.h"
 #include "printing/frmPrint.h"
 
 #include <QPointer>
@@ -19,6 +19,9 @@ void FrmMaster::cmdPreview_Click()
 {
     const qint16 printToScreen = settingStrict(QStringLiteral("printtoscreen"), printSettingsFile());
     QPointer<frmPrint> dialog = &moduleForms().frmPrint(this);
+    // The dialog is handed the clearing once and asks for the text report through a signal.
+    dialog->setClearing(currentClearing());
+    connect(dialog, &frmPrint::printBill, this, [this](qint32 clearingId, bool toScreen) { PrintBill(clearingId, toScreen); });
     if (printToScreen == 1)
         dialog->optScreen()->setChecked(true);
     else if (printToScreen != 2)
@@ -28,10 +31,8 @@ void FrmMaster::cmdPreview_Click()
         moduleForms().unloadFrmPrint();
 }
 
-void FrmMaster::PrintBill(qint32 prnpoNo)
+void FrmMaster::PrintBill(qint32 prnpoNo, bool toScreen)
 {
-    const frmPrint *dialog = moduleForms().loadedFrmPrint();
-    const bool toScreen = dialog && dialog->optScreen()->isChecked();
     TextReport report;
     report.setPortOpener(&openPrinterPort);
     report.PrintBill(prnpoNo, toScreen ? screenReportPath() : QString());

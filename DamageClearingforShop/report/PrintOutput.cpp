@@ -1,4 +1,4 @@
-#include "printing/PrintOutput.h"
+#include "report/PrintOutput.h"
 
 #include "platform/ModuleConstants.h"
 #include "platform/ModuleError.h"

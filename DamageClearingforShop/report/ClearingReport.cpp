@@ -1,4 +1,6 @@
-#include "printing/ClearingReport.h"
+#include "report/ClearingReport.h"
+
+#include "report/ClearingReportSource.h"
 
 #include "services/ModuleContext.h"
 #include "platform/Convert.h"
@@ -219,9 +221,7 @@ ClearingReportData ClearingReportData::load(qint32 shopId, qint32 clearingId, co
     d.department = department;
     d.printed = QDateTime::currentDateTime();
 
-    auto header = con.open(u"select dchclearingno, dchclearingdate, dchclearingdoneby, dchRemarks, dchcancelled, "_s
-                               u"dchCancelledRemarks from vwshopdamageclearing where dchclearingid=? and dchshopid=?"_s,
-                           CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId});
+    auto header = openClearingReportHeader(con, clearingId, shopId);
     if (header->eof())
         throw ModuleError(ErrorNumber::NoCurrentRecord, EngineSource,
                           u"The clearing %1 of shop %2 does not exist."_s.arg(clearingId).arg(shopId));
@@ -249,19 +249,17 @@ ClearingReportData ClearingReportData::load(qint32 shopId, qint32 clearingId, co
     }
     shop->close();
 
-    auto items = con.open(u"select ai.itemcode, v.itemdescription, sum(dcdAvailableQty), sum(dcdWriteOffQty), "_s
-                              u"min(u.UnitCode) from LOsShopDamageClearingDetails d, aItem ai, vwitemdescriptionPrint v, "_s
-                              u"aUnit u where d.dcdclearingid=? and d.dcdshopid=? and ai.itemid = d.dcditemid "_s
-                              u"and v.itemid = ai.itemid and u.UnitId = ai.UnitsId "_s
-                              u"group by d.dcditemid, ai.itemcode, v.itemdescription order by d.dcditemid"_s,
-                          CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId});
+    auto items = con.open(clearingReportItemsQuery(clearingId, shopId, u" order by dcditemid"_s),
+                          CursorType::ForwardOnly, LockType::ReadOnly);
     while (!items->eof()) {
         ClearingReportItem item;
-        item.itemCode = text(*items, 0);
-        item.description = text(*items, 1);
-        item.damaged = items->field(2).isNull() ? 0 : convert::toDouble(items->field(2));
-        item.cleared = items->field(3).isNull() ? 0 : convert::toDouble(items->field(3));
-        item.unit = text(*items, 4);
+        const QVariant damaged = items->field(u"BeforeVerify");
+        const QVariant cleared = items->field(u"AfterVerify");
+        item.itemCode = convert::toText(items->field(u"itemcode"));
+        item.description = convert::toText(items->field(u"itemdescription"));
+        item.damaged = damaged.isNull() ? 0 : convert::toDouble(damaged);
+        item.cleared = cleared.isNull() ? 0 : convert::toDouble(cleared);
+        item.unit = convert::toText(items->field(u"UnitCode"));
         d.items.append(item);
         items->moveNext();
     }

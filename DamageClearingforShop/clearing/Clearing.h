@@ -1,0 +1,59 @@
+#pragma once
+
+// A damage clearing as values: what the windows hand each other instead of reading one
+// another's controls, and what the clearing store reads and writes.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace dmgclr {
+
+// One clearing as the browse list shows it: enough to open, cancel or print it.
+struct ClearingRef {
+    qint32 id = 0; // 0: no clearing (a new one is being entered)
+    QString number;
+    QDateTime date;
+    bool cancelled = false;
+
+    bool isNew() const { return id == 0; }
+};
+
+// One row of a clearing: an item and shipment of the shop's damaged stock, with the damaged
+// quantity and the quantity written off. Quantities carry three decimals.
+struct ClearingLine {
+    qint32 itemId = 0;
+    qint32 shipmentId = 0;
+    double damaged = 0;
+    double writeOff = 0;
+    QString description; // the item's name, for messages
+};
+
+// The header fields of a stored clearing.
+struct ClearingHeader {
+    qint32 id = 0;
+    QString number;
+    QDateTime date;
+    QString remarks;
+    QString doneBy;
+    bool cancelled = false;
+    QString cancelReason;
+};
+
+// What the editor asks the store to save.
+struct ClearingDraft {
+    ClearingRef ref;  // the clearing edited, as it was when the editor opened it (id 0: new)
+    QString number;   // the number shown for a new clearing ("" when none could be worked out)
+    QString remarks;
+    QString doneBy;
+    QList<ClearingLine> lines;
+};
+
+// A save that went through: the clearing as stored, and a note for the user when its number
+// had to change because another till took the one shown meanwhile.
+struct SavedClearing {
+    ClearingRef ref;
+    QString numberNote;
+};
+
+} // namespace dmgclr

@@ -1,0 +1,26 @@
+#pragma once
+
+// The one reader of a clearing's report data, shared by the text report and the report
+// engine's preview: the clearing's header and its items, one row per item. Values are bound;
+// nothing of the user's text ever becomes part of a statement.
+
+#include "services/Database.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace dmgclr {
+
+// The clearing's header from the clearing view: the columns dchclearingno, dchclearingdate,
+// dchclearingdoneby, dchRemarks, dchcancelled and dchCancelledRemarks; no row when the
+// clearing is not the shop's.
+std::unique_ptr<Recordset> openClearingReportHeader(Connection &connection, qint32 clearingId, qint32 shopId);
+
+// The statement of the clearing's items, one row per item, in the order orderClause gives
+// (" order by ..." or empty): the columns UnitCode, itemcode, dchclearingid, dchclearingno,
+// dchclearingdate, dchclearingdoneby, dchRemarks, itemdescription, BeforeVerify (the damaged
+// quantity), AfterVerify (the quantity cleared) and itemrate.
+QString clearingReportItemsQuery(qint32 clearingId, qint32 shopId, const QString &orderClause);
+
+} // namespace dmgclr
