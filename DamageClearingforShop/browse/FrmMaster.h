@@ -67,6 +67,8 @@ public:
     // Writes the text report of clearing prnpoNo: to the screen file when the print dialog's
     // "To Screen" is selected, else to the printer port. Traps and reports its failures.
     void PrintBill(qint32 prnpoNo);
+    // The status line at the foot of the window ("lblPrintStatus"): where the last report went.
+    void showPrintStatus(const QString &text);
 
     // --- controls other windows use ------------------------------------------------------
     FlexGrid &flexMaster() { return *m_grid; }

@@ -2,6 +2,7 @@ list(APPEND DMGCLR_CORE_SOURCES
     printing/PrintSettings.h printing/PrintSettings.cpp
     printing/TextReport.h printing/TextReport.cpp
     printing/PrintOutput.h printing/PrintOutput.cpp
+    printing/ReportOutput.h printing/ReportOutput.cpp
     printing/ClearingReport.h printing/ClearingReport.cpp
 )
 list(APPEND DMGCLR_GUI_SOURCES
