@@ -26,6 +26,7 @@
 #include "platform/ModuleError.h"
 #include "platform/MousePointer.h"
 #include "platform/MsgBox.h"
+#include "services/FailureMessage.h"
 #include "services/ReportError.h"
 #include "services/clsAuditKit.h"
 #include "services/clsCoreDb.h"
@@ -81,6 +82,7 @@ void FrmMaster::CmdDelete_Click()
     FlexGrid &grid = *m_grid;
     QWidget *gridView = ui->flexMaster;
     Connection *transaction = nullptr; // the connection while the transaction is open
+    bool committed = false;
 
     const auto pointers = [&](Pointer pointer) {
         setWidgetPointer(this, pointer);
@@ -144,6 +146,7 @@ void FrmMaster::CmdDelete_Click()
             // A commit that fails leaves the transaction open: it is rolled back below.
             con.commitTrans();
             transaction = nullptr;
+            committed = true;
 
             context.strMode = u"E"_s;
             qint32 noNewId = 0;
@@ -173,8 +176,8 @@ void FrmMaster::CmdDelete_Click()
                 // The engine has abandoned the transaction already; nothing of it remains.
             }
         }
-        if (error.number() == ErrorNumber::CommandFailed)
-            MsgBox(u"Data in Use"_s, vbInformation + vbOKOnly, context.strMsgboxCaption);
+        if (!committed)
+            MsgBox(failureMessage(error, FailedAction::Cancel), vbInformation + vbOKOnly, context.strMsgboxCaption);
         fnReportError(u"FrmMaster"_s, u"CmdDelete_Click "_s, error);
         pointers(Pointer::Default);
     }

@@ -10,6 +10,7 @@
 #include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
 #include "module/InputHelpers.h"
+#include "module/ClosedPeriod.h"
 #include "module/basShopClearing.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Convert.h"
@@ -22,6 +23,7 @@
 #include "platform/MousePointer.h"
 #include "platform/MsgBox.h"
 #include "platform/PopupMenu.h"
+#include "services/FailureMessage.h"
 #include "services/ReportError.h"
 #include "services/clsAuditKit.h"
 #include "services/clsCoreDb.h"
@@ -93,19 +95,6 @@ double cellValue(const QString &text)
 quint64 stockKey(qint64 item, qint64 shipment)
 {
     return (quint64(quint32(item)) << 32) | quint64(quint32(shipment));
-}
-
-// A database that another writer holds (a lock that did not come free in time) or that
-// refused a write for integrity: the user is told "Data in Use".
-bool isDataInUse(const ModuleError &error)
-{
-    if (error.number() == ErrorNumber::IntegrityViolation)
-        return true;
-    if (error.number() != ErrorNumber::CommandFailed)
-        return false;
-    const QString text = error.description().toLower();
-    return text.contains(u"locked"_s) || text.contains(u"busy"_s) || text.contains(u"timeout"_s)
-           || text.contains(u"time-out"_s) || text.contains(u"timed out"_s);
 }
 
 } // namespace
@@ -614,6 +603,13 @@ void frmDamageClearing::cmdOk_Click()
     bool began = false;
     QString numberNote;
     try {
+        // Never into the shop's closed period, where the clearing would not be listed again.
+        if (const QDate closed = shopCloseDate(context.connection(), context.intShopID);
+            inClosedPeriod(context.dtProcessDate, closed)) {
+            MsgBox(closedPeriodMessage(context.dtProcessDate, closed), vbOKOnly + vbInformation,
+                   context.strMsgboxCaption);
+            return;
+        }
         Save(began, numberNote);
     } catch (...) {
         const ModuleError error = currentError();
@@ -626,9 +622,7 @@ void frmDamageClearing::cmdOk_Click()
             }
         }
         setScreenPointer(Pointer::Default);
-        if (isDataInUse(error)) {
-            MsgBox(u"Data in Use"_s, vbInformation, context.strMsgboxCaption);
-        } else if (error.number() == EditorError::StockShort) {
+        if (error.number() == EditorError::StockShort) {
             MsgBox(u"Nothing was saved. "_s + error.description()
                        + u" Another clearing has written it off meanwhile; change the quantity and save again."_s,
                    vbInformation, context.strMsgboxCaption);
@@ -637,6 +631,9 @@ void frmDamageClearing::cmdOk_Click()
         } else if (error.number() == EditorError::ClearingCancelled) {
             MsgBox(u"Nothing was saved: this clearing has been cancelled meanwhile."_s, vbInformation,
                    context.strMsgboxCaption);
+        } else if (!m_tag.isEmpty()) {
+            // (The tag is cleared once the save is committed: a later failure lost nothing.)
+            MsgBox(failureMessage(error, FailedAction::Save), vbInformation, context.strMsgboxCaption);
         }
         fnReportError(EditorWindowName, u"cmdOk_Click "_s, error);
     }
