@@ -228,6 +228,8 @@ private slots:
         QTest::addColumn<QString>("told");
         QTest::newRow("file size limit (disk full)") << u"limit"_s << u"Nothing was saved: the disk of the database is full"_s;
         QTest::newRow("process date in the closed period") << u"closed"_s << u"Nothing was saved: the process date 15/03/2023"_s;
+        QTest::newRow("database file deleted while open") << u"deleted"_s
+                                                         << u"Nothing was saved: the database file was deleted"_s;
     }
 
     void toldWhatHappened()
@@ -253,21 +255,31 @@ private slots:
                 rlimit small = before;
                 small.rlim_cur = 1;
                 QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
-            } else {
+            } else if (fault == u"closed"_s) {
                 f.exec(u"insert into ashopclosedate (shopid, closedate) values (1, ?)"_s, {ProcessDate});
+            } else {
+                QVERIFY(QFile::remove(dir.filePath(u"shop.db"_s)));
             }
             editor.cmdOk()->click();
             setrlimit(RLIMIT_FSIZE, &before);
             QVERIFY(editor.isVisible());
             QVERIFY2(m_boxes->lastText().startsWith(told), qPrintable(m_boxes->lastText()));
             QCOMPARE(entries(editor), entered);
-            QCOMPARE(f.value(u"select count(*) from LOsShopDamageClearingHeader"_s).toInt(), 0);
             QCOMPARE(f.con->transactionLevel(), 0);
+            if (fault == u"deleted"_s) {
+                // Nothing went into the orphaned file's log: a new file at the path stays empty.
+                QVERIFY(!QFile::exists(dir.filePath(u"shop.db"_s)));
+                editor.QDialog::done(QDialog::Rejected);
+                return;
+            }
+            QCOMPARE(f.value(u"select count(*) from LOsShopDamageClearingHeader"_s).toInt(), 0);
             f.exec(u"delete from ashopclosedate"_s);
             editor.cmdOk()->click();
             QVERIFY(!editor.isVisible());
         });
         std::signal(SIGXFSZ, previous);
+        if (fault == u"deleted"_s)
+            return;
         QCOMPARE(f.value(u"select count(*) from LOsShopDamageClearingHeader"_s).toInt(), 1);
         QVERIFY(f.invariantBreaches().isEmpty());
     }
