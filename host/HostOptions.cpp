@@ -59,6 +59,8 @@ std::optional<HostOptions> parseHostOptions(const QStringList &arguments, int &e
         {QStringLiteral("caption"), QStringLiteral("Caption of the module's message boxes."), QStringLiteral("text")},
         {QStringLiteral("init-demo"), QStringLiteral("Create a demo database (and ShopSetting.txt beside it) at path, then stop."), QStringLiteral("path")},
         {QStringLiteral("script"), QStringLiteral("Run an acceptance script headless against the database, then stop."), QStringLiteral("file")},
+        {QStringLiteral("check"), QStringLiteral("Check the whole database file (every page and index), report, then stop.")},
+        {QStringLiteral("backup"), QStringLiteral("Copy the database file into file while tills keep working, then stop (never replaces a file)."), QStringLiteral("file")},
     });
 
     if (!parser.parse(arguments)) {
@@ -105,6 +107,8 @@ std::optional<HostOptions> parseHostOptions(const QStringList &arguments, int &e
         options.caption = parser.value(QStringLiteral("caption"));
     options.initDemoPath = parser.value(QStringLiteral("init-demo"));
     options.scriptPath = parser.value(QStringLiteral("script"));
+    options.fullCheck = parser.isSet(QStringLiteral("check"));
+    options.backupPath = parser.value(QStringLiteral("backup"));
     return options;
 }
 

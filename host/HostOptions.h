@@ -19,6 +19,8 @@ struct HostOptions {
     QString caption = QStringLiteral("Damage Clearing for Shop");
     QString initDemoPath;      // --init-demo: create a demo database there and stop
     QString scriptPath;        // --script: run an acceptance script headless and stop
+    bool fullCheck = false;    // --check: the database's full integrity check, then stop
+    QString backupPath;        // --backup: an online copy of the database into that file, then stop
 };
 
 // Parses the arguments; on --help, --version or a bad option it prints what is due and

@@ -2,6 +2,7 @@
 // module's component by ProgID, hands it the log-in and shows it; or builds a demo database;
 // or runs an acceptance script headless.
 
+#include "DatabaseMaintenance.h"
 #include "HostOptions.h"
 #include "ScriptRunner.h"
 
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QDir>
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -37,6 +39,34 @@ int initDemo(const QString &path, const QString &applicationFolder)
         return 1;
     }
     std::printf("Demo database created: %s\n", qPrintable(displayedDatabase(path)));
+    return 0;
+}
+
+// --check and --backup: a report on the console and an exit code (0 good, 1 not).
+int maintain(const host::HostOptions &options)
+{
+    const QString shown = QDir::toNativeSeparators(displayedDatabase(options.databasePath));
+    try {
+        if (options.fullCheck) {
+            const QStringList problems = host::fullDatabaseCheck(options.databasePath);
+            if (!problems.isEmpty()) {
+                std::printf("The database %s is damaged:\n", qPrintable(shown));
+                for (const QString &problem : problems)
+                    std::printf("  %s\n", qPrintable(problem));
+                std::printf("Restore the last good backup (or make a new copy with --backup and ask for help).\n");
+                return 1;
+            }
+            std::printf("The database %s is whole: every page and index checked.\n", qPrintable(shown));
+        }
+        if (!options.backupPath.isEmpty()) {
+            host::backupDatabase(options.databasePath, options.backupPath);
+            std::printf("Backup of %s written to %s and checked.\n", qPrintable(shown),
+                        qPrintable(QDir::toNativeSeparators(options.backupPath)));
+        }
+    } catch (const ModuleError &e) {
+        std::fprintf(stderr, "shopclearing: %s\n", qPrintable(e.description()));
+        return 1;
+    }
     return 0;
 }
 
@@ -70,7 +100,8 @@ Mode modeOf(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
-        if (arg == "--help" || arg == "-h" || arg == "-?" || arg.startsWith("--init-demo"))
+        if (arg == "--help" || arg == "-h" || arg == "-?" || arg.startsWith("--init-demo") || arg == "--check"
+            || arg.startsWith("--backup"))
             return Mode::Console;
     }
     for (int i = 1; i < argc; ++i)
@@ -92,6 +123,8 @@ int runConsole(int argc, char *argv[])
     const auto options = host::parseHostOptions(QCoreApplication::arguments(), exitCode);
     if (!options)
         return exitCode;
+    if (options->fullCheck || !options->backupPath.isEmpty())
+        return maintain(*options);
     return initDemo(options->initDemoPath, options->applicationFolder);
 }
 
@@ -99,6 +132,9 @@ int runConsole(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // A file-size limit (ulimit -f) makes the writing call fail (a full disk to the module,
+    // which says so) instead of killing the process with the work of the moment.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Process-wide, before anything reads the local time zone.
     SqliteConnection::keepLocalTimeZoneLoaded();
     const Mode mode = modeOf(argc, argv);

@@ -13,6 +13,8 @@
 #include "platform/ModuleConstants.h"
 #include "platform/ModuleError.h"
 #include "platform/MousePointer.h"
+#include "platform/MsgBox.h"
+#include "services/FailureMessage.h"
 #include "services/ReportError.h"
 #include "services/clsAuditKit.h"
 #include "services/clsCoreDb.h"
@@ -261,7 +263,11 @@ void FrmMaster::Form_Load()
 
         flexMaster_SelChange();
     } catch (...) {
-        fnReportError(WindowName, u"Form_Load "_s, currentError());
+        const ModuleError error = currentError();
+        fnReportError(WindowName, u"Form_Load "_s, error);
+        // An empty list must not read as "no clearings" when the database could not be read.
+        if (failureKind(error) != FailureKind::Other)
+            MsgBox(failureMessage(error, FailedAction::Load), vbInformation, context.strMsgboxCaption);
     }
 }
 

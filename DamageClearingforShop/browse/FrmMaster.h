@@ -75,6 +75,8 @@ public:
     // Brings the grid up to date for a clearing the editor saved: its row rewritten or
     // added, selected, and the commands and cancelled rows painted again.
     void ShowSavedClearing(const SavedClearing &saved);
+    // The status line at the foot of the window ("lblPrintStatus"): where the last report went.
+    void showPrintStatus(const QString &text);
 
     // --- controls other windows use ------------------------------------------------------
     FlexGrid &flexMaster() { return *m_grid; }

@@ -25,6 +25,7 @@
 #include "platform/ModuleError.h"
 #include "platform/MousePointer.h"
 #include "platform/MsgBox.h"
+#include "services/FailureMessage.h"
 #include "services/ReportError.h"
 #include "services/clsAuditKit.h"
 #include "services/clsCoreDb.h"
@@ -50,6 +51,7 @@ void FrmMaster::CmdDelete_Click()
     ModuleContext &context = moduleContext();
     FlexGrid &grid = *m_grid;
     QWidget *gridView = ui->flexMaster;
+    bool committed = false; // past the commit, a failure no longer undoes the cancellation
 
     const auto pointers = [&](Pointer pointer) {
         setWidgetPointer(this, pointer);
@@ -97,6 +99,7 @@ void FrmMaster::CmdDelete_Click()
                 refuseCancelled();
                 return;
             }
+            committed = true;
 
             context.strMode = u"E"_s;
             qint32 noNewId = 0;
@@ -121,8 +124,8 @@ void FrmMaster::CmdDelete_Click()
         pointers(Pointer::Default);
     } catch (...) {
         const ModuleError error = currentError();
-        if (error.number() == ErrorNumber::CommandFailed)
-            MsgBox(u"Data in Use"_s, vbInformation + vbOKOnly, context.strMsgboxCaption);
+        if (!committed)
+            MsgBox(failureMessage(error, FailedAction::Cancel), vbInformation + vbOKOnly, context.strMsgboxCaption);
         fnReportError(u"FrmMaster"_s, u"CmdDelete_Click "_s, error);
         pointers(Pointer::Default);
     }

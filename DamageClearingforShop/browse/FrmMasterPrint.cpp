@@ -10,10 +10,13 @@
 #include "report/TextReport.h"
 #include "printing/frmPrint.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
 
 namespace dmgclr {
+
+using namespace Qt::StringLiterals;
 
 void FrmMaster::cmdPreview_Click()
 {
@@ -35,7 +38,26 @@ void FrmMaster::PrintBill(qint32 prnpoNo, bool toScreen)
 {
     TextReport report;
     report.setPortOpener(&openPrinterPort);
-    report.PrintBill(prnpoNo, toScreen ? screenReportPath() : QString());
+    if (report.PrintBill(prnpoNo, toScreen ? screenReportPath() : QString()) && !toScreen)
+        showPrintStatus(u"The clearing was sent to %1."_s.arg(report.destination()));
+}
+
+// A line at the foot of the window that says where the last report went ("To Printer" shows
+// nothing else); it is not a control the user moves to.
+void FrmMaster::showPrintStatus(const QString &text)
+{
+    auto *status = findChild<QLabel *>(u"lblPrintStatus"_s, Qt::FindDirectChildrenOnly);
+    if (!status) {
+        status = new QLabel(this);
+        status->setObjectName(u"lblPrintStatus"_s);
+        status->setFocusPolicy(Qt::NoFocus);
+        status->setTextInteractionFlags(Qt::NoTextInteraction);
+    }
+    const int lineHeight = status->fontMetrics().height() + 2;
+    status->setGeometry(8, height() - lineHeight - 2, width() - 16, lineHeight);
+    status->setText(text);
+    status->raise();
+    status->show();
 }
 
 } // namespace dmgclr

@@ -1,6 +1,7 @@
 #include "clearing/ClearingStore.h"
 
 #include "clearing/WriteOffRule.h"
+#include "module/ClosedPeriod.h"
 #include "module/basShopClearing.h"
 #include "platform/Convert.h"
 #include "platform/ListView.h"
@@ -14,7 +15,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <exception>
 #include <limits>
 
 namespace dmgclr {
@@ -263,6 +263,10 @@ SaveResult ClearingStore::save(const ClearingDraft &draft, clsAuditKit &audit)
     checkWriteOffRule(draft.lines);
 
     Connection &con = m_context.connection();
+    // Never into the shop's closed period, where the clearing would not be listed again.
+    if (const QDate closed = shopCloseDate(con, m_context.intShopID); inClosedPeriod(m_context.dtProcessDate, closed))
+        throw ModuleError(ClearingError::ClosedPeriod, Source, closedPeriodMessage(m_context.dtProcessDate, closed));
+
     const bool editing = !draft.ref.isNew();
     SaveResult result;
     TransactionGuard transaction(con);
@@ -425,8 +429,11 @@ void ClearingStore::applyStock(qint32 clearingId, const QList<ClearingLine> &lin
     try {
         m_context.connection().callProcedure(u"spUpdateshopDamageClearing"_s,
                                              {clearingId, m_context.intShopID, u"F"_s});
-    } catch (...) {
-        const std::exception_ptr refusal = std::current_exception();
+    } catch (const ModuleError &refusal) {
+        // Only the procedure's own refusal is looked into: after any other failure the
+        // transaction may be gone, and the stock read would name a wrong cause.
+        if (!refusal.description().contains(u"cannot write off"_s, Qt::CaseInsensitive))
+            throw;
         try {
             checkStockCovers(lines);
         } catch (const ModuleError &shortage) {
@@ -435,7 +442,7 @@ void ClearingStore::applyStock(qint32 clearingId, const QList<ClearingLine> &lin
         } catch (...) {
             // The procedure's own failure is the one to report.
         }
-        std::rethrow_exception(refusal);
+        throw;
     }
 }
 

@@ -41,6 +41,8 @@ inline constexpr qint32 ClearingCancelled = -2147221504 + 1003;
 inline constexpr qint32 WriteOffRefused = -2147221504 + 1004;
 // No clearing id is left: the largest id in use is the largest 32-bit number.
 inline constexpr qint32 IdsExhausted = -2147221504 + 1005;
+// The process date lies in the shop's closed period: the clearing would never be listed.
+inline constexpr qint32 ClosedPeriod = -2147221504 + 1006;
 } // namespace ClearingError
 
 enum class SaveOutcome {

@@ -21,6 +21,7 @@
 #include "platform/MousePointer.h"
 #include "platform/MsgBox.h"
 #include "platform/PopupMenu.h"
+#include "services/FailureMessage.h"
 #include "services/ReportError.h"
 #include "services/clsAuditKit.h"
 #include "services/clsCoreDb.h"
@@ -65,19 +66,6 @@ clsCoreDb &coreDb()
 double cellValue(const QString &text)
 {
     return convert::val(text);
-}
-
-// A database that another writer holds (a lock that did not come free in time) or that
-// refused a write for integrity: the user is told "Data in Use".
-bool isDataInUse(const ModuleError &error)
-{
-    if (error.number() == ErrorNumber::IntegrityViolation)
-        return true;
-    if (error.number() != ErrorNumber::CommandFailed)
-        return false;
-    const QString text = error.description().toLower();
-    return text.contains(u"locked"_s) || text.contains(u"busy"_s) || text.contains(u"timeout"_s)
-           || text.contains(u"time-out"_s) || text.contains(u"timed out"_s);
 }
 
 } // namespace
@@ -560,9 +548,12 @@ void frmDamageClearing::cmdOk_Click()
         // The store has undone everything before the user is told anything: no lock outlives
         // the save.
         setScreenPointer(Pointer::Default);
-        if (isDataInUse(error)) {
-            MsgBox(u"Data in Use"_s, vbInformation, context.strMsgboxCaption);
-        } else if (error.number() == ClearingError::StockShort) {
+        if (error.number() == ClearingError::ClosedPeriod) {
+            // A refusal, not a fault: said, and nothing to log.
+            MsgBox(error.description(), vbOKOnly + vbInformation, context.strMsgboxCaption);
+            return;
+        }
+        if (error.number() == ClearingError::StockShort) {
             MsgBox(u"Nothing was saved. "_s + error.description()
                        + u" Another clearing has written it off meanwhile; change the quantity and save again."_s,
                    vbInformation, context.strMsgboxCaption);
@@ -571,9 +562,10 @@ void frmDamageClearing::cmdOk_Click()
         } else if (error.number() == ClearingError::ClearingCancelled) {
             MsgBox(u"Nothing was saved: this clearing has been cancelled meanwhile."_s, vbInformation,
                    context.strMsgboxCaption);
-        } else {
-            // Whatever else stopped the save: the clerk must not believe it went through.
-            MsgBox(u"Nothing was saved. "_s + error.description(), vbInformation, context.strMsgboxCaption);
+        } else if (!m_tag.isEmpty()) {
+            // Whatever else stopped the save: the clerk must not believe it went through. (The
+            // tag is cleared once the save is committed: a later failure lost nothing.)
+            MsgBox(failureMessage(error, FailedAction::Save), vbInformation, context.strMsgboxCaption);
         }
         fnReportError(EditorWindowName, u"cmdOk_Click "_s, error);
     }

@@ -21,18 +21,39 @@ namespace {
 const QString &RuntimeSource = ClassNamePrefix;
 const QString RoutineName = u"FileCode "_s;
 
+constexpr qint64 MaxSettingsFileSize = 64 * 1024;
+
+QString unreadable(const QString &filePath, const QString &why)
+{
+    return u"The settings file %1 cannot be read: "_s.arg(QFileInfo(filePath).fileName()) + why;
+}
+
 // The file's lines: each ends at a carriage return, optionally followed by a line feed, or
 // at a lone line feed; the end of the file ends the last line (no empty line after a final
 // line end).
 QStringList fileLines(const QString &filePath)
 {
-    if (!QFileInfo(filePath).isFile())
+    const QFileInfo info(filePath);
+    if (info.isDir())
+        throw ModuleError(75, RuntimeSource, unreadable(filePath, u"it is a folder, not a file."_s));
+    if (!info.isFile())
         throw ModuleError(ErrorNumber::FileNotFound, RuntimeSource, u"File not found"_s);
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        throw ModuleError(75, RuntimeSource, u"Path/File access error: "_s + file.errorString());
-    const QString text = QString::fromUtf8(file.readAll());
+        throw ModuleError(75, RuntimeSource, unreadable(filePath, file.errorString() + u'.'));
+    // A settings file is a few hundred bytes: what is larger is not one, and is not read
+    // again and again for every setting.
+    const QByteArray bytes = file.read(MaxSettingsFileSize + 1);
     file.close();
+    if (bytes.size() > MaxSettingsFileSize)
+        throw ModuleError(75, RuntimeSource,
+                          unreadable(filePath, u"it is larger than a settings file can be (%1 KB)."_s
+                                                   .arg(MaxSettingsFileSize / 1024)));
+    if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff") || bytes.contains('\0'))
+        throw ModuleError(75, RuntimeSource,
+                          unreadable(filePath, u"it is not plain text (UTF-16 or a binary file); save it as plain "
+                                               "text."_s));
+    const QString text = QString::fromUtf8(bytes);
 
     QStringList lines;
     qsizetype start = 0;
@@ -92,6 +113,8 @@ QString FileCode(const QString &key, const QString &filePath)
         const ModuleError error = currentError();
         if (error.number() == ErrorNumber::FileNotFound)
             MsgBox(u" Settings.ini file not found"_s, vbCritical | vbOKOnly, context.strMsgboxCaption);
+        else if (error.number() == 75)
+            MsgBox(error.description(), vbCritical | vbOKOnly, context.strMsgboxCaption);
         fnReportError(ModuleNameShopClearing, RoutineName, error);
         return {};
     }

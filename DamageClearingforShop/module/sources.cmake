@@ -4,6 +4,7 @@ list(APPEND DMGCLR_CORE_SOURCES
     module/ExchangeRates.cpp
     module/ListLayout.cpp
     module/SettingsFile.cpp
+    module/ClosedPeriod.h module/ClosedPeriod.cpp
 )
 list(APPEND DMGCLR_GUI_SOURCES
     module/InputHelpers.h module/InputHelpers.cpp

@@ -1,5 +1,7 @@
 #include "printing/PrintWindows.h"
 
+#include "report/ReportOutput.h"
+
 #include "platform/ComponentRegistry.h"
 #include "platform/Convert.h"
 #include "platform/ModuleConstants.h"
@@ -421,12 +423,10 @@ std::unique_ptr<QIODevice> openPrinterPort(const QString &port)
         if (name.compare(port, Qt::CaseInsensitive) == 0)
             return std::make_unique<PrinterPort>(QPrinterInfo::printerInfo(name));
     }
-    const QString path = TextReport::resolvePortPath(port);
-    auto file = std::make_unique<QFile>(path);
-    if (port.isEmpty() || !file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ModuleError(75, ClassNamePrefix, u"Path/File access error: the port \"%1\" cannot be opened: %2"_s
-                                                  .arg(port, file->errorString()));
-    return file;
+    if (port.isEmpty())
+        throw ModuleError(75, ClassNamePrefix, u"Path/File access error: the port setting names no printer, file or device."_s);
+    // A file is replaced whole when the report is complete; a device is written then.
+    return openReportOutput(TextReport::resolvePortPath(port), LinkAtName::Follow);
 }
 
 } // namespace dmgclr

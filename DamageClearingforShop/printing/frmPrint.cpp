@@ -6,6 +6,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Convert.h"
 #include "platform/MousePointer.h"
+#include "platform/MsgBox.h"
 #include "report/PrintOutput.h"
 #include "report/PrintSettings.h"
 #include "printing/PrintWindows.h"
@@ -151,6 +152,15 @@ void frmPrint::WIndowsPrint()
     const QVariant userName = coreDb->fnreturnfield(u"username"_s);
 
     QString reportFile = QDir(context.applicationFolder).filePath(u"reports/rptshopdamage.rpt"_s);
+    if (!QFileInfo(reportFile).isFile()) {
+        // Said, not only logged: without its design there is no report to show.
+        setWidgetPointer(this, Pointer::Default);
+        MsgBox(u"The report design file %1 is missing, so \"Windows Print\" cannot show the clearing. Reinstall "
+               "the reports folder, or print \"To Screen\" or \"To Printer\"."_s
+                   .arg(QDir::toNativeSeparators(reportFile)),
+               vbInformation, context.strMsgboxCaption);
+        return;
+    }
 
     // The log-on names where the report's data lies; the values are settings of the
     // installation, never part of the program.

@@ -4,6 +4,7 @@
 #include "platform/ModuleError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -13,6 +14,9 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -70,11 +74,31 @@ QString screenReportFolder()
     if (!screenFolderOverride().isEmpty())
         return screenFolderOverride();
     for (const QString &candidate : {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                                     QDir::homePath(), QDir::tempPath()}) {
+                                     QDir::homePath()}) {
         if (!candidate.isEmpty() && QDir().mkpath(candidate) && QFileInfo(candidate).isWritable())
             return candidate;
     }
-    return QDir::tempPath();
+    return privateTemporaryFolder();
+}
+
+QString privateTemporaryFolder()
+{
+#ifdef Q_OS_UNIX
+    // Never a fixed name in the shared temporary folder: a folder of this user's own, which
+    // nobody else can plant a file or a link in.
+    const QString folder = QDir(QDir::tempPath()).filePath(u"dmgclr-%1"_s.arg(::getuid()));
+    const QByteArray name = QFile::encodeName(folder);
+    ::mkdir(name.constData(), 0700);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
+        || (st.st_mode & 0077) != 0)
+        throw ModuleError(75, ClassNamePrefix,
+                          u"Path/File access error: the report folder %1 is not this user's own; remove it or "
+                          "give the user a home folder."_s.arg(folder));
+    return folder;
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+#endif
 }
 
 QString screenReportPath()

@@ -3,7 +3,8 @@
 // Where the text report goes and how its pages are drawn.
 //
 // "To Screen" writes Damage.txt into the screen report folder: the user's Documents folder
-// (created when missing; the home folder, then the temporary folder, when it cannot be).
+// (created when missing; the home folder, then the user's own folder in the temporary
+// folder, when it cannot be).
 // The platform's editor program (edit.com under the Windows directory) opens it where that
 // program exists; elsewhere the built-in viewer shows it.
 
@@ -32,6 +33,11 @@ bool editorProgramExists(const QString &editorCommand);
 QString screenReportFolder();
 QString screenReportPath();
 void setScreenReportFolder(const QString &folder);
+
+// The user's own folder under the temporary folder (made with access for the user only),
+// where Damage.txt goes when there is no Documents or home folder to write. Raises 75 when a
+// folder of that name exists that is not the user's own and private.
+QString privateTemporaryFolder();
 
 // The text report's pages: its lines split at form feeds (a line holding a form feed ends
 // its page; the characters after it start the next). Line ends CR LF or LF.

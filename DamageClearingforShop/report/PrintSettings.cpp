@@ -56,7 +56,8 @@ bool settingPresent(const QString &key, const QString &file)
     if (!f.open(QIODevice::ReadOnly))
         return false;
     const QString wanted = key.toUpper();
-    const QString text = QString::fromUtf8(f.readAll());
+    // No more than the settings reader takes (it refuses a larger file and says so).
+    const QString text = QString::fromUtf8(f.read(64 * 1024));
     for (QStringView line : QStringView(text).split(u'\n')) {
         if (line.endsWith(u'\r'))
             line.chop(1);

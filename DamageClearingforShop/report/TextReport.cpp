@@ -7,7 +7,9 @@
 #include "platform/Convert.h"
 #include "platform/ModuleConstants.h"
 #include "platform/ModuleError.h"
+#include "platform/MsgBox.h"
 #include "report/PrintSettings.h"
+#include "report/ReportOutput.h"
 #include "services/Database.h"
 #include "services/ReportError.h"
 #include "services/clsCoreDb.h"
@@ -41,6 +43,24 @@ QString leftText(const QString &s, int n)
 QString withoutLineBreaks(QString s, const QString &replacement)
 {
     return s.replace(u"\r\n"_s, replacement);
+}
+
+// A line as it goes to the printer: control characters that came with the data (an escape
+// sequence or a form feed pasted into the remarks) become blanks, so that only the report's
+// own codes reach the printer: a line that is a form feed, and the wide-print codes (14, 15)
+// that open the company's name.
+QString printable(const QString &line)
+{
+    if (line.size() == 1 && line[0] == QChar(12))
+        return line;
+    QString out = line;
+    const qsizetype own = out.startsWith(QString(QChar(14)) + QChar(15)) ? 2 : 0;
+    for (qsizetype i = own; i < out.size(); ++i) {
+        const char16_t c = out[i].unicode();
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
+            out[i] = u' ';
+    }
+    return out;
 }
 
 QString text(const Recordset &rs, const char *name)
@@ -202,7 +222,7 @@ QString TextReport::resolvePortPath(const QString &port)
 
 void TextReport::writeLine(const QString &line)
 {
-    m_pending += line;
+    m_pending += printable(line);
     m_pending += u"\r\n";
     if (m_pending.size() >= 128 * 1024)
         flush();
@@ -216,11 +236,13 @@ void TextReport::flush()
         m_buffer += (*m_encoder)(m_pending);
         m_pending.clear();
     }
-    if (!m_out || m_buffer.isEmpty())
+    // Held until the report is complete: a report that fails half-way sends nothing.
+    if (!m_out || m_buffer.isEmpty() || !m_complete)
         return;
     const qint64 written = m_out->write(m_buffer);
+    const qint64 size = m_buffer.size();
     m_buffer.clear();
-    if (written < 0)
+    if (written != size)
         throw ModuleError(57, ClassNamePrefix, u"Device I/O error: "_s + m_out->errorString());
 }
 
@@ -263,6 +285,8 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
     m_buffer.clear();
     m_pending.clear();
     m_out.reset();
+    m_complete = false;
+    m_destination.clear();
     try {
         // 1. Settings, in their order, then the derived widths.
         strSettingsFile = printSettingsFile();
@@ -317,21 +341,15 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
         auto rs = context.connection().open(sql, CursorType::Keyset, LockType::ReadOnly);
 
         // 3. The output, emptied.
+        // (A file is written beside its name and renamed in when complete.)
         if (!screenFile.isEmpty()) {
-            auto file = std::make_unique<QFile>(screenFile);
-            if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw ModuleError(75, ClassNamePrefix, u"Path/File access error: "_s + screenFile + u": "_s
-                                                         + file->errorString());
-            m_out = std::move(file);
+            m_out = openReportOutput(screenFile, LinkAtName::Replace);
         } else if (m_portOpener) {
             m_out = m_portOpener(strPort);
         } else {
-            const QString path = resolvePortPath(strPort);
-            auto file = std::make_unique<QFile>(path);
-            if (strPort.isEmpty() || !file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw ModuleError(75, ClassNamePrefix, u"Path/File access error: the port \""_s + strPort
-                                                         + u"\" cannot be opened: "_s + file->errorString());
-            m_out = std::move(file);
+            if (strPort.isEmpty())
+                throw ModuleError(75, ClassNamePrefix, u"Path/File access error: the port setting names no file or device."_s);
+            m_out = openReportOutput(resolvePortPath(strPort), LinkAtName::Follow);
         }
 
         // 4. The first row: a clearing without items fails here.
@@ -455,30 +473,37 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
         flush();
         rs->close();
         snapshot.commit();
-        m_out->close();
+        // The report is complete: now it goes out, every write and the close checked.
+        m_complete = true;
+        flush();
+        if (auto *output = dynamic_cast<ReportOutput *>(m_out.get())) {
+            m_destination = output->destination();
+            output->commit();
+        } else {
+            m_destination = strPort;
+            m_out->close();
+        }
         m_out.reset();
         return true;
     } catch (...) {
         const ModuleError error = currentError();
-        try {
-            flush();
-        } catch (...) {
-            // The output already failed; what could be written is written.
-        }
-        try {
-            if (m_out)
-                m_out->close();
-        } catch (...) {
-            // Closing a failed output can fail as well; the report's failure is the one told.
-        }
-        // A screen report that failed before its file was opened leaves no earlier report
-        // behind to be shown as if it were this one.
-        if (!m_out && !screenFile.isEmpty())
+        // Nothing partial is left: the unfinished report is dropped, and an earlier screen
+        // report is removed so that it is not shown as if it were this one.
+        if (auto *output = dynamic_cast<ReportOutput *>(m_out.get()))
+            output->discard();
+        else if (m_out)
+            m_out->close();
+        if (!screenFile.isEmpty())
             QFile::remove(screenFile);
         m_out.reset();
         m_buffer.clear();
         m_pending.clear();
+        m_destination.clear();
         fnReportError(WindowName, u"PrintBill "_s, error);
+        // Told, after the log: the user must not look for a report that does not exist.
+        MsgBox(u"The report was not printed: "_s + error.description().trimmed()
+                   + u" Nothing was written; correct it and print again."_s,
+               vbInformation, moduleContext().strMsgboxCaption);
         return false;
     }
 }
@@ -617,7 +642,9 @@ void TextReport::FooterPrint()
                                  CursorType::Keyset, LockType::ReadOnly);
         while (!messages->eof()) {
             const QString alignment = text(*messages, "allignment");
-            const QString message = text(*messages, "message");
+            QString message = text(*messages, "message");
+            if (message == QString(QChar(12)))
+                message = u" "_s;
             if (alignment == u"L"_s)
                 writeLine(message);
             else if (alignment == u"R"_s)

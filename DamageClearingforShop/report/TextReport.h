@@ -77,6 +77,9 @@ public:
     // Where "To Printer" goes; the default opens the port as a file (relative names against
     // the application folder, matched without regard to case).
     void setPortOpener(ReportPortOpener opener) { m_portOpener = std::move(opener); }
+    // Where the last report that was written to its end went (a file's path, a device, a
+    // printer's name); empty after a failure.
+    const QString &destination() const { return m_destination; }
     // The clock of the signature line (tests fix it).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
@@ -92,6 +95,8 @@ private:
                        const QString &cleared, const QString &unit, const QString &cost, const QString &total) const;
 
     std::unique_ptr<QIODevice> m_out;
+    bool m_complete = false;   // the report is written to its end: the output may take it
+    QString m_destination;     // where the last report went
     std::unique_ptr<QStringEncoder> m_encoder;
     QByteArray m_buffer;    // encoded, not yet written
     QString m_pending;      // lines not yet encoded

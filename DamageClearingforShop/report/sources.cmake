@@ -5,5 +5,6 @@ list(APPEND DMGCLR_CORE_SOURCES
     report/PrintSettings.h report/PrintSettings.cpp
     report/TextReport.h report/TextReport.cpp
     report/PrintOutput.h report/PrintOutput.cpp
+    report/ReportOutput.h report/ReportOutput.cpp
     report/ClearingReport.h report/ClearingReport.cpp
 )

@@ -2,11 +2,11 @@
 
 #include "services/DemoData.h"
 #include "services/PgConnection.h"
+#include "services/PgConnectionString.h"
 #include "services/Schema.h"
 #include "services/SqliteConnection.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -21,18 +21,7 @@ QString displayedDatabase(const QString &target)
 {
     if (!isServerDatabase(target))
         return target;
-    QString shown = target;
-    static const QRegularExpression uriPassword(u"(://[^/@:]*:)[^/@]*@"_s);
-    static const QRegularExpression keyPassword(u"(password\\s*=\\s*)('(?:[^'\\\\]|\\\\.)*'|\\S+)"_s,
-                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression queryPassword(u"([?&]password=)[^&]*"_s, QRegularExpression::CaseInsensitiveOption);
-    if (shown.contains(u"://"_s)) {
-        shown.replace(uriPassword, u"\\1***@"_s);
-        shown.replace(queryPassword, u"\\1***"_s);
-    } else {
-        shown.replace(keyPassword, u"\\1***"_s);
-    }
-    return shown;
+    return maskedConnectionString(target);
 }
 
 std::shared_ptr<Connection> openDatabase(const QString &target)

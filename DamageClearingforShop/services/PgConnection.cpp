@@ -1,4 +1,5 @@
 #include "services/PgConnection.h"
+#include "services/PgConnectionString.h"
 
 #include "services/SqlDialectPg.h"
 
@@ -297,9 +298,18 @@ public:
     [[noreturn]] void fail(const PGresult *res, const QString &routine, const QString &message = {})
     {
         const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-        const QString text = message.isEmpty() ? serverMessage(res) : message;
+        QString text = message.isEmpty() ? serverMessage(res) : message;
         const bool constraint = state && state[0] == '2' && state[1] == '3';
+        // The server's code says what kind of failure it was (a lock, a full disk, a server
+        // going down) whatever language its messages are in; a connection that broke has none.
+        QByteArray code = state ? QByteArray(state) : QByteArray();
+        if (code.isEmpty() && PQstatus(conn) == CONNECTION_BAD) {
+            code = "08006";
+            text += u" The connection to the database server was lost."_s;
+        }
         recover();
+        if (!code.isEmpty())
+            text += u" [SQLSTATE "_s + QString::fromLatin1(code) + u']';
         raise(constraint ? ErrorNumber::IntegrityViolation : ErrorNumber::CommandFailed,
               text + u" ("_s + routine + u")"_s);
     }
@@ -872,11 +882,23 @@ std::shared_ptr<PgConnection> PgConnection::connect(const QString &connectionStr
 {
     auto core = std::make_shared<Core>();
     const QByteArray info = connectionString.trimmed().toUtf8();
+    {
+        // A string libpq cannot read is refused before any attempt, and libpq's reason is not
+        // repeated: it quotes the piece it could not read, which may be part of a password.
+        char *error = nullptr;
+        PQconninfoOption *parsed = PQconninfoParse(info.constData(), &error);
+        PQfreemem(error);
+        if (!parsed)
+            raise(OpenFailed, u"The connection string cannot be read (a key that libpq does not know, a value with "
+                              "blanks that is not quoted, or a wrong URI): "_s
+                                  + maskedConnectionString(connectionString));
+        PQconninfoFree(parsed);
+    }
     core->conn = PQconnectdb(info.constData());
     if (!core->conn || PQstatus(core->conn) != CONNECTION_OK) {
         const QString message = core->conn ? QString::fromUtf8(PQerrorMessage(core->conn)).trimmed()
                                            : u"out of memory"_s;
-        raise(OpenFailed, u"The database server cannot be reached: "_s + message);
+        raise(OpenFailed, u"The database server cannot be reached: "_s + withoutSecrets(message, connectionString));
     }
     PQsetClientEncoding(core->conn, "UTF8");
     core->configureSession();

@@ -190,16 +190,22 @@ void SqliteConnection::setWaitObserver(WaitObserver observer)
 
 int SqliteConnection::execute(const QString &sql, const QVariantList &params)
 {
+    if (m_core->level == 0)
+        m_core->checkWritable(u"Connection.Execute"_s);
     return m_core->executeTranslated(sql, params, u"Connection.Execute"_s);
 }
 
 int SqliteConnection::executeNative(const QString &sql, const QVariantList &params)
 {
+    if (m_core->level == 0)
+        m_core->checkWritable(u"Connection.Execute"_s);
     return m_core->execute(sql, params, u"Connection.Execute"_s);
 }
 
 void SqliteConnection::executeScript(const QString &sql)
 {
+    if (m_core->level == 0)
+        m_core->checkWritable(u"Connection.Execute"_s);
     m_core->executeAll(sql, {}, u"Connection.Execute"_s);
 }
 
@@ -221,6 +227,7 @@ int SqliteConnection::beginTrans()
     const QString routine = u"Connection.BeginTrans"_s;
     if (m_core->level == 0) {
         m_core->abandoned = false;
+        m_core->checkWritable(routine);
         // Taking the write lock now: the busy wait applies here, and a transaction never has
         // to give up half-way because another connection wrote first.
         m_core->exec(u"BEGIN IMMEDIATE"_s, routine);

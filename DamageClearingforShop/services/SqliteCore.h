@@ -8,12 +8,19 @@
 #include "services/SqlDialect.h"
 #include "services/SqliteConnection.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QStringList>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -235,13 +242,91 @@ public:
         shortcuts.clear();
         translations.clear();
         entries.clear(); // finalizes every cached statement
+        if (db && hasMoved())
+            settleMovedLog();
         if (db)
             sqlite3_close_v2(db);
     }
 
+    // A statement found the file malformed: nothing more is written to it (what is written
+    // on top of a damaged page or index spreads the damage).
+    bool damaged = false;
+
+    // Before anything is written: the open file must still be the database file on disk (not
+    // deleted, moved or replaced, say by a restored backup), and undamaged.
+    void checkWritable(const QString &routine)
+    {
+        if (path.isEmpty())
+            return;
+        if (hasMoved()) {
+            settleMovedLog();
+            fail(SQLITE_ERROR, routine,
+                 u"The database file '%1' was deleted, moved or replaced while it was open; nothing was written "
+                 "to it."_s.arg(path));
+        }
+        if (damaged)
+            fail(SQLITE_ERROR, routine,
+                 u"The database is damaged (a statement found it malformed); nothing more is written to it."_s);
+    }
+
+    // Why a write failed: ENOSPC (no room on the disk), EFBIG (the process's file-size
+    // limit), or what the engine last saw from the system. The engine's record of errno is
+    // taken after its clean-up calls, so the disk and the limit are looked at as well.
+    int ioFailureCause() const
+    {
+        const int seen = sqlite3_system_errno(db);
+        if (seen == ENOSPC || seen == EFBIG || path.isEmpty())
+            return seen;
+        const QByteArray file = QFile::encodeName(path);
+        struct statvfs disk {};
+        if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &disk) == 0 && disk.f_bavail == 0)
+            return ENOSPC;
+        rlimit limit {};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+            struct stat st {};
+            qint64 largest = 0;
+            const std::array<QByteArray, 3> names{file, file + "-wal", file + "-journal"};
+            for (const QByteArray &name : names)
+                if (::stat(name.constData(), &st) == 0)
+                    largest = std::max<qint64>(largest, st.st_size);
+            // Within a few pages of the limit: the next write went past it.
+            if (qint64(limit.rlim_cur) <= largest + 64 * 1024)
+                return EFBIG;
+        }
+        return seen;
+    }
+
+    bool hasMoved() const
+    {
+        int moved = 0;
+        return !path.isEmpty() && sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK
+               && moved != 0;
+    }
+
+    // The write-ahead log of a file that was moved or replaced still holds this connection's
+    // last transactions, and the engine leaves it behind when the file has moved: the next
+    // program to open the file now at the path would replay it onto that file. It is copied
+    // into the file this connection has open (the one moved away) and emptied.
+    void settleMovedLog()
+    {
+        if (level == 0)
+            sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
+
     [[noreturn]] void fail(int rc, const QString &routine, const QString &message = {})
     {
+        if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)
+            damaged = true;
         QString text = message.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db)) : message;
+        // An I/O error says why when the system does: a full disk, or the file-size limit of
+        // the process (ulimit -f), which is a full disk to the user.
+        if ((rc & 0xff) == SQLITE_IOERR) {
+            const int why = ioFailureCause();
+            if (why == ENOSPC)
+                text += u": No space left on device"_s;
+            else if (why == EFBIG)
+                text += u": File too large (the file size limit was reached)"_s;
+        }
         if (level > 0 && sqlite3_get_autocommit(db)) {
             // The engine gave the transaction up (a full disk, an I/O error): nothing of it is
             // left, and the caller's commit must not pretend otherwise.

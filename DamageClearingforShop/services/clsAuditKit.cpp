@@ -54,6 +54,17 @@ void clsAuditKit::OpenObject(std::shared_ptr<Connection> &con, qint32 &companyId
         raiseObjectNotSet();
 
     const QVariantList who{companyId, shopId, userId, int(interfaceId)};
+    if (con->isReadOnly()) {
+        // A database that can only be read (the host said so at opening) keeps no record of
+        // the session: browsing and printing go on without one.
+        m_connection = con;
+        m_companyId = companyId;
+        m_shopId = shopId;
+        m_userId = userId;
+        m_interfaceId = interfaceId;
+        m_sessionId = 0;
+        return;
+    }
     TransactionGuard transaction(*con);
     con->execute(QStringLiteral("insert into AuditWorkSession(companyid, shopid, userid, interfaceid, openedat)"
                                 " values(?, ?, ?, ?, ?)"),

@@ -7,6 +7,7 @@ list(APPEND DMGCLR_DB_SOURCES
     services/SqlDialect.h services/SqlTranslator.cpp services/SqlServerFunctions.cpp
     services/SqlDialectPg.h services/SqlDialectPg.cpp
     services/PgConnection.h services/PgConnection.cpp
+    services/PgConnectionString.h services/PgConnectionString.cpp
     services/OpenDatabase.h services/OpenDatabase.cpp
     services/StoredProcedures.h services/StoredProcedures.cpp
     services/UnopenedConnection.cpp
@@ -23,6 +24,7 @@ list(APPEND DMGCLR_CORE_SOURCES
     services/clsGridKit.h services/clsGridKit.cpp
     services/clsFaultKit.h services/clsFaultKit.cpp
     services/ReportError.h services/ReportError.cpp
+    services/FailureMessage.h services/FailureMessage.cpp
 )
 # Linked whole into every program: the services register themselves from here.
 list(APPEND DMGCLR_REGISTRATION_SOURCES

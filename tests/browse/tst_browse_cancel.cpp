@@ -408,10 +408,12 @@ private slots:
 
     void failureRolledBack_data()
     {
+        // "Data in Use" for the lock only; every other failure says the clearing was not
+        // cancelled, and why.
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("dataInUse");
         QTest::newRow("database locked by another till") << u"lock"_s << true;
-        QTest::newRow("stock reversal fails after moving stock") << u"reversal"_s << true;
+        QTest::newRow("stock reversal fails after moving stock") << u"reversal"_s << false;
         QTest::newRow("stock reversal refused otherwise") << u"reversal-other"_s << false;
         QTest::newRow("header update refused") << u"header"_s << false;
         QTest::newRow("audit entry refused") << u"audit"_s << false;
@@ -467,16 +469,16 @@ private slots:
         const Outcome out = pressDelete(f, w, vbYes, typed(u"Damaged twice"_s));
         QVERIFY2(out.failures.isEmpty(), qPrintable(out.failures.join(u"; "_s)));
 
-        QStringList expectedBoxes{Question};
+        QCOMPARE(out.boxes.size(), 2);
+        QCOMPARE(out.boxes.first(), Question);
         if (dataInUse)
-            expectedBoxes.append(u"Data in Use"_s);
-        QCOMPARE(out.boxes, expectedBoxes);
-        if (dataInUse) {
-            QCOMPARE(out.boxStyles.last(), vbInformation + vbOKOnly);
-            // Rolled back before the message waits for the user (the other till still holds
-            // its own lock in the lock case).
-            QCOMPARE(out.lockFreeAtBox.last(), fault != u"lock");
-        }
+            QCOMPARE(out.boxes.last(), u"Data in Use"_s);
+        else
+            QVERIFY2(out.boxes.last().startsWith(u"The clearing was not cancelled: "_s), qPrintable(out.boxes.last()));
+        QCOMPARE(out.boxStyles.last(), vbInformation + vbOKOnly);
+        // Rolled back before the message waits for the user (the other till still holds
+        // its own lock in the lock case).
+        QCOMPARE(out.lockFreeAtBox.last(), fault != u"lock");
         // Nothing of the cancellation remains: header, details, stock, ledger, audit.
         QCOMPARE(f.written(), before);
         QVERIFY(f.invariantBroken().isEmpty());
@@ -484,7 +486,7 @@ private slots:
         // Reported once, as the Delete command, and logged after the rollback (the log
         // cannot be written while the other till holds its lock: then it is only warned).
         QCOMPARE(reportedRoutines(), QStringList{u"FrmMaster/CmdDelete_Click "_s});
-        if (dataInUse)
+        if (fault == u"lock" || fault == u"reversal")
             QCOMPARE(reportedNumbers(), QList<qint32>{17900});
         if (fault != u"lock")
             QCOMPARE(f.value(u"select formname || '/' || routinename from ErrorLog"_s).toString(),

@@ -67,6 +67,8 @@ private slots:
     void lockedRowWaitsThenFails();
     void databaseArgument_data();
     void databaseArgument();
+    void connectionErrorMasked_data();
+    void connectionErrorMasked();
 
 private:
     std::shared_ptr<Connection> m_db;
@@ -451,6 +453,48 @@ void TestDbLayer::databaseArgument_data()
                                         << u"postgres://srv/shop?user=till&password=***&sslmode=require"_s;
     QTest::newRow("key=value") << u"host=srv dbname=shop password='a b' user=till"_s << true
                                << u"host=srv dbname=shop password=*** user=till"_s;
+    QTest::newRow("uri, password with @") << u"postgresql://till:p@ss@srv/shop"_s << true
+                                          << u"postgresql://till:***@srv/shop"_s;
+    QTest::newRow("uri, password with /") << u"postgresql://till:pa/ss@srv/shop"_s << true
+                                          << u"postgresql://till:***@srv/shop"_s;
+    QTest::newRow("uri, sslpassword") << u"postgresql://srv/shop?sslpassword=k3y&sslmode=require"_s << true
+                                      << u"postgresql://srv/shop?sslpassword=***&sslmode=require"_s;
+    QTest::newRow("uri, mistyped key") << u"postgresql://srv/shop?pasword=s3cret"_s << true
+                                       << u"postgresql://srv/shop?pasword=***"_s;
+    QTest::newRow("blank inside, unquoted") << u"host=srv password=a b user=till"_s << true
+                                            << u"host=srv password=*** *** user=till"_s;
+    QTest::newRow("blanks around =") << u"host=srv password = s3cret user=till"_s << true
+                                     << u"host=srv password = *** user=till"_s;
+    QTest::newRow("quoted, escaped quote") << u"password='it\\'s secret' host=srv"_s << true
+                                           << u"password=*** host=srv"_s;
+    QTest::newRow("sslpassword") << u"host=srv sslpassword=k3y dbname=shop"_s << true
+                                 << u"host=srv sslpassword=*** dbname=shop"_s;
+    QTest::newRow("mistyped key") << u"host=srv pasword=s3cret"_s << true << u"host=srv pasword=***"_s;
+}
+
+// Connecting fails without a word of the password, whether libpq can read the string or not
+// (its own reason quotes the piece it could not read).
+void TestDbLayer::connectionErrorMasked_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("secret");
+    QTest::newRow("unreadable: blank inside") << u"host=/nonexistent/dmgclr password=s3cret more2"_s << u"more2"_s;
+    QTest::newRow("unreadable: mistyped key") << u"host=/nonexistent/dmgclr pasword=s3cret"_s << u"s3cret"_s;
+    QTest::newRow("readable, no server") << u"host=/nonexistent/dmgclr password=s3cret"_s << u"s3cret"_s;
+    QTest::newRow("uri, no server") << u"postgresql://till:s3cret@/shop?host=/nonexistent/dmgclr"_s << u"s3cret"_s;
+}
+
+void TestDbLayer::connectionErrorMasked()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, secret);
+    try {
+        openDatabase(argument);
+        QFAIL("connected");
+    } catch (const ModuleError &e) {
+        QVERIFY2(!e.description().contains(secret), qPrintable(e.description()));
+        QVERIFY2(!displayedDatabase(argument).contains(secret), qPrintable(displayedDatabase(argument)));
+    }
 }
 
 void TestDbLayer::databaseArgument()

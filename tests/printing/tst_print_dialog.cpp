@@ -14,6 +14,7 @@
 #include "services/DemoData.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -178,6 +179,7 @@ private slots:
     void windowsPrint_previewAndDialogStays();
     void windowsPrint_callsInOrder();
     void windowsPrint_engineMissing();
+    void windowsPrint_designMissing();
     void placeholderRow_nothingPrinted_data();
     void placeholderRow_nothingPrinted();
     void editorCommand_data();
@@ -320,7 +322,10 @@ void tst_print_dialog::okToScreen_reportFails_noViewer()
     f.drop(u"pagewidth"_s);
     FrmMaster &browse = f.browse();
     QVERIFY(withDialog(browse, [&](frmPrint &d) { d.cmdOk()->click(); }));
-    QCOMPARE(boxes.lastText(), u"pagewidth  invalid parameter in Settings.ini file"_s);
+    // The reader's message, then the report's own: nothing was printed.
+    QCOMPARE(boxes.count(), 2);
+    QCOMPARE(boxes.shown().first().text, u"pagewidth  invalid parameter in Settings.ini file"_s);
+    QVERIFY(boxes.lastText().startsWith(u"The report was not printed: "_s));
     QCOMPARE(reportedRoutines(), QStringList{u"FrmMaster/PrintBill "_s});
     QVERIFY(!browse.findChild<TextReportViewer *>());
     QVERIFY(!QFileInfo::exists(f.screenFile()));
@@ -341,6 +346,31 @@ void tst_print_dialog::okToPrinter_portFile()
     QVERIFY(text.contains(u"    3 Item 3"_s));
     QVERIFY(!QFileInfo::exists(f.screenFile()));
     QVERIFY(!browse.findChild<TextReportViewer *>());
+    // Where it went is said on the browse window's status line, not in a message box.
+    auto *status = browse.findChild<QLabel *>(u"lblPrintStatus"_s);
+    QVERIFY(status && !status->isHidden());
+    QCOMPARE(status->text(), u"The clearing was sent to %1."_s.arg(QDir::toNativeSeparators(f.dir.filePath(u"OUT.TXT"_s))));
+    QVERIFY(unhandledMessageBoxes().isEmpty());
+}
+
+void tst_print_dialog::windowsPrint_designMissing()
+{
+    DialogFixture f;
+    ScriptedMessageBoxes boxes;
+    MessageBoxHandlerScope scope(boxes);
+    EngineLog log;
+    registerComponent(ReportEngineProgId, [&log] { return std::make_shared<FakeEngine>(log); });
+    QVERIFY(QFile::remove(f.dir.filePath(u"reports/rptshopdamage.rpt"_s)));
+    FrmMaster &browse = f.browse();
+    QVERIFY(withDialog(browse, [&](frmPrint &d) {
+        d.OptWindowsPrint()->setChecked(true);
+        d.cmdOk()->click();
+        QVERIFY(d.isVisible());
+        QCOMPARE(widgetPointer(&d), Pointer::Default);
+    }));
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.lastText().contains(u"rptshopdamage.rpt is missing"_s), qPrintable(boxes.lastText()));
+    QVERIFY(log.calls.isEmpty());
 }
 
 void tst_print_dialog::windowsPrint_previewAndDialogStays()

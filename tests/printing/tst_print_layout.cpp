@@ -628,7 +628,10 @@ void tst_print_layout::badInput_strictSettings()
     const QString file = f.print(7, &done);
     QVERIFY(!done);
     QCOMPARE(reportedRoutines(), QStringList{u"FrmMaster/PrintBill "_s});
-    QCOMPARE(boxes.lastText(), message);
+    // The reader's own message when a key is missing, then the report's: nothing printed.
+    if (!message.isEmpty())
+        QCOMPARE(boxes.shown().first().text, message);
+    QVERIFY2(boxes.lastText().startsWith(u"The report was not printed: "_s), qPrintable(boxes.lastText()));
     // Nothing was printed half-way, and the earlier report cannot pass for this one.
     QCOMPARE(file, u"(no file)"_s);
 
@@ -671,7 +674,8 @@ void tst_print_layout::badInput_noItems()
     QVERIFY(!done);
     QCOMPARE(reportedRoutines(), QStringList{u"FrmMaster/PrintBill "_s});
     QCOMPARE(clsFaultKit::recentErrors().last().number, 3021);
-    QCOMPARE(file, QString());   // emptied, as the output was opened
+    // Nothing partial is left: the earlier report is gone, and no empty one stands in for it.
+    QCOMPARE(file, u"(no file)"_s);
 }
 
 void tst_print_layout::badInput_port()

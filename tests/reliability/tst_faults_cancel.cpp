@@ -120,7 +120,9 @@ private slots:
                 ++rolledBack;
                 // Told (after the question, unless the first look failed), logged, and the row
                 // as it was.
-                QVERIFY2(!boxes.isEmpty() && boxes.last() == u"Data in Use"_s && boxes.size() <= 2,
+                // (An I/O error: told as what it is, not as "Data in Use".)
+                QVERIFY2(!boxes.isEmpty() && boxes.last().startsWith(u"The clearing was not cancelled: disk I/O error"_s)
+                             && boxes.size() <= 2,
                          QByteArray(at + ": " + boxes.join(u" / "_s).toUtf8()));
                 QVERIFY2(f.value(u"select count(*) from ErrorLog"_s).toInt() == 1, at);
                 QVERIFY2(grid.textMatrix(row, 4) != u"Yes"_s, at);

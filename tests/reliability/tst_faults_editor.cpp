@@ -11,6 +11,11 @@
 
 #include "services/SqliteFaultInjection.h"
 
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace dmgclr;
 using namespace dmgclr::test;
 using namespace Qt::StringLiterals;
@@ -192,6 +197,9 @@ private slots:
                     return;
                 }
                 QVERIFY2(clsFaultKit::recentErrors().last().routineName.startsWith(u"cmdOk_Click"_s), at);
+                // Told that nothing was saved, never as "Data in Use".
+                QVERIFY2(m_boxes->lastText().startsWith(u"Nothing was saved"_s),
+                         QByteArray(at + ": " + m_boxes->lastText().toUtf8()));
                 stayedOpen = true;
                 ++figures.rolledBack;
                 QVERIFY2(snapshot(sqliteOf(*f.con)) == before, QByteArray(at + ": the database changed"));
@@ -210,6 +218,70 @@ private slots:
               figures.statements, figures.injected, figures.rolledBack, figures.completed);
         QCOMPARE(figures.injected, int(figures.statements));
         QVERIFY(figures.rolledBack > 0);
+    }
+
+    // A save that cannot be written is told as what it is, the editor stays open with the
+    // user's entries, nothing is written, and once the cause is gone OK saves.
+    void toldWhatHappened_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("file size limit (disk full)") << u"limit"_s << u"Nothing was saved: the disk of the database is full"_s;
+        QTest::newRow("process date in the closed period") << u"closed"_s << u"Nothing was saved: the process date 15/03/2023"_s;
+        QTest::newRow("database file deleted while open") << u"deleted"_s
+                                                         << u"Nothing was saved: the database file was deleted"_s;
+    }
+
+    void toldWhatHappened()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, told);
+        if (onServer())
+            QSKIP("SQLite only: the database file's size limit");
+        QTemporaryDir dir;
+        auto file = SqliteConnection::create(dir.filePath(u"shop.db"_s));
+        migrateSchema(*file);
+        EditorFixture f(file);
+        f.browse();
+        ModalWatcher watcher;
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        inEditor(f, watcher, false, [&](frmDamageClearing &editor) {
+            enter(editor, watcher, Command::NewSave);
+            const QStringList entered = entries(editor);
+            if (fault == u"limit"_s) {
+                file->openNative(u"pragma wal_checkpoint(truncate)"_s)->field(0);
+                rlimit small = before;
+                small.rlim_cur = 1;
+                QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+            } else if (fault == u"closed"_s) {
+                f.exec(u"insert into ashopclosedate (shopid, closedate) values (1, ?)"_s, {ProcessDate});
+            } else {
+                QVERIFY(QFile::remove(dir.filePath(u"shop.db"_s)));
+            }
+            editor.cmdOk()->click();
+            setrlimit(RLIMIT_FSIZE, &before);
+            QVERIFY(editor.isVisible());
+            QVERIFY2(m_boxes->lastText().startsWith(told), qPrintable(m_boxes->lastText()));
+            QCOMPARE(entries(editor), entered);
+            QCOMPARE(f.con->transactionLevel(), 0);
+            if (fault == u"deleted"_s) {
+                // Nothing went into the orphaned file's log: a new file at the path stays empty.
+                QVERIFY(!QFile::exists(dir.filePath(u"shop.db"_s)));
+                editor.QDialog::done(QDialog::Rejected);
+                return;
+            }
+            QCOMPARE(f.value(u"select count(*) from LOsShopDamageClearingHeader"_s).toInt(), 0);
+            f.exec(u"delete from ashopclosedate"_s);
+            editor.cmdOk()->click();
+            QVERIFY(!editor.isVisible());
+        });
+        std::signal(SIGXFSZ, previous);
+        if (fault == u"deleted"_s)
+            return;
+        QCOMPARE(f.value(u"select count(*) from LOsShopDamageClearingHeader"_s).toInt(), 1);
+        QVERIFY(f.invariantBreaches().isEmpty());
     }
 
 private:
