@@ -6,7 +6,7 @@
 #include "entry/clsShopClearing.h"
 #include "platform/FlexGrid.h"
 #include "platform/ListView.h"
-#include "platform/MsgBox.h"
+#include "base/MsgBox.h"
 #include "services/clsFaultKit.h"
 
 #include <QAbstractButton>

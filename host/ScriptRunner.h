@@ -2,7 +2,7 @@
 
 #include "ScriptParser.h"
 
-#include "services/Database.h"
+#include "database/Database.h"
 
 #include <QObject>
 #include <QList>

@@ -4,7 +4,7 @@
 
 #include "ScriptRunner.h"
 
-#include "platform/PopupMenu.h"
+#include "widgets/PopupMenu.h"
 
 #include <QAbstractItemView>
 #include <QAction>

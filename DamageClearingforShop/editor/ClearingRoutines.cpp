@@ -1,10 +1,10 @@
 #include "editor/ClearingRoutines.h"
 
 #include "services/ModuleContext.h"
-#include "platform/Convert.h"
+#include "base/Convert.h"
 #include "platform/ListView.h"
-#include "platform/ModuleConstants.h"
-#include "platform/ModuleError.h"
+#include "base/ModuleConstants.h"
+#include "base/ModuleError.h"
 #include "services/ReportError.h"
 #include "services/clsCoreDb.h"
 

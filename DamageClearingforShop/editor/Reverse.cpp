@@ -1,11 +1,11 @@
 #include "editor/Reverse.h"
-#include "platform/ModuleConstants.h"
+#include "base/ModuleConstants.h"
 
 #include "browse/FrmMaster.h"
 #include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
-#include "platform/Convert.h"
-#include "platform/ModuleError.h"
+#include "base/Convert.h"
+#include "base/ModuleError.h"
 
 namespace dmgclr {
 

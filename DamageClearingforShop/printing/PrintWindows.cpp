@@ -1,10 +1,10 @@
 #include "printing/PrintWindows.h"
 
-#include "platform/ComponentRegistry.h"
-#include "platform/Convert.h"
-#include "platform/ModuleConstants.h"
-#include "platform/ModuleError.h"
-#include "platform/ReportEngine.h"
+#include "base/ComponentRegistry.h"
+#include "base/Convert.h"
+#include "base/ModuleConstants.h"
+#include "base/ModuleError.h"
+#include "base/ReportEngine.h"
 #include "printing/PrintOutput.h"
 #include "printing/TextReport.h"
 

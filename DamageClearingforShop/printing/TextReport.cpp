@@ -1,12 +1,12 @@
 #include "printing/TextReport.h"
 
 #include "services/ModuleContext.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Convert.h"
-#include "platform/ModuleConstants.h"
-#include "platform/ModuleError.h"
+#include "base/ComponentRegistry.h"
+#include "base/Convert.h"
+#include "base/ModuleConstants.h"
+#include "base/ModuleError.h"
 #include "printing/PrintSettings.h"
-#include "services/Database.h"
+#include "database/Database.h"
 #include "services/ReportError.h"
 #include "services/clsCoreDb.h"
 

@@ -7,7 +7,7 @@
 // failure reaches the caller. OK prints and closes, except after "Windows Print", which
 // leaves the dialog open; Cancel and Esc close it.
 
-#include "platform/ReportEngine.h"
+#include "base/ReportEngine.h"
 
 #include <QDialog>
 

@@ -4,7 +4,7 @@
 
 #include "TestDatabase.h"
 
-#include "services/OpenDatabase.h"
+#include "database/setup/OpenDatabase.h"
 
 #include <QtTest>
 

@@ -4,8 +4,8 @@
 #include "ScriptRunner.h"
 
 #include "entry/clsShopClearing.h"
-#include "platform/MsgBox.h"
-#include "services/SqliteConnection.h"
+#include "base/MsgBox.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <QApplication>
 #include <QDialog>

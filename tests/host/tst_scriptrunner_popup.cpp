@@ -4,8 +4,8 @@
 #include "ScriptRunner.h"
 
 #include "entry/clsShopClearing.h"
-#include "platform/PopupMenu.h"
-#include "services/SqliteConnection.h"
+#include "widgets/PopupMenu.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,0 +1,1083 @@
+#include "database/postgresql/PgConnection.h"
+
+#include "database/postgresql/SqlDialectPg.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <libpq-fe.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace dmgclr {
+
+namespace {
+
+constexpr qint32 NotUpdatable = 3251;
+constexpr qint32 ObjectClosed = 3704;
+constexpr qint32 FetchBackward = -2147217884;
+constexpr qint32 RowNotFound = -2147217864;
+
+constexpr size_t MaxCachedStatements = 400;
+constexpr int DefaultTimeoutSeconds = 30;
+
+// Type ids of the server's built-in types (pg_type.oid).
+enum : Oid {
+    BoolOid = 16,
+    Int8Oid = 20,
+    Int2Oid = 21,
+    Int4Oid = 23,
+    TextOid = 25,
+    OidOid = 26,
+    Float4Oid = 700,
+    Float8Oid = 701,
+    DateOid = 1082,
+    TimeOid = 1083,
+    TimestampOid = 1114,
+    TimestampTzOid = 1184,
+    NumericOid = 1700,
+};
+
+[[noreturn]] void raise(qint32 number, const QString &description)
+{
+    throw ModuleError(number, PgConnection::errorSource(), description);
+}
+
+[[noreturn]] void raiseNoCurrentRecord()
+{
+    raise(ErrorNumber::NoCurrentRecord,
+          u"Either BOF or EOF is True, or the current record has been deleted. Requested operation "
+          "requires a current record."_s);
+}
+
+[[noreturn]] void raiseItemNotFound(QStringView name)
+{
+    raise(ErrorNumber::ItemNotFound,
+          u"Item cannot be found in the collection corresponding to the requested name or ordinal ("_s
+              + name + u")."_s);
+}
+
+[[noreturn]] void raiseNotUpdatable()
+{
+    raise(NotUpdatable, u"Current Recordset does not support updating. This may be a limitation of the "
+                        "provider, or of the selected locktype."_s);
+}
+
+[[noreturn]] void raiseClosed()
+{
+    raise(ObjectClosed, u"Operation is not allowed when the object is closed."_s);
+}
+
+enum class Kind : quint8 { Text, Integer, BigInteger, Decimal, Bool, DateTime, Date, Time };
+
+Kind kindOf(Oid type)
+{
+    switch (type) {
+    case Int2Oid:
+    case Int4Oid:
+    case OidOid:
+        return Kind::Integer;
+    case Int8Oid:
+        return Kind::BigInteger;
+    case Float4Oid:
+    case Float8Oid:
+    case NumericOid:
+        return Kind::Decimal;
+    case BoolOid:
+        return Kind::Bool;
+    case TimestampOid:
+    case TimestampTzOid:
+        return Kind::DateTime;
+    case DateOid:
+        return Kind::Date;
+    case TimeOid:
+        return Kind::Time;
+    default:
+        return Kind::Text;
+    }
+}
+
+int digitsAt(const char *s, int at, int count)
+{
+    int v = 0;
+    for (int i = at; i < at + count; ++i)
+        v = v * 10 + (s[i] - '0');
+    return v;
+}
+
+// "yyyy-MM-dd HH:mm:ss[.ffffff]" as the server writes it with DateStyle ISO.
+QDateTime parseTimestamp(const char *s, int n)
+{
+    if (n < 19)
+        return QDateTime::fromString(QString::fromUtf8(s, n), Qt::ISODate);
+    int ms = 0;
+    if (n > 20 && s[19] == '.') {
+        int scale = 100;
+        for (int i = 20; i < n && i < 23 && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10)
+            ms += (s[i] - '0') * scale;
+    }
+    return QDateTime(QDate(digitsAt(s, 0, 4), digitsAt(s, 5, 2), digitsAt(s, 8, 2)),
+                     QTime(digitsAt(s, 11, 2), digitsAt(s, 14, 2), digitsAt(s, 17, 2), ms));
+}
+
+QVariant readValue(const PGresult *res, int row, int col, Kind kind)
+{
+    if (PQgetisnull(res, row, col))
+        return QVariant();
+    const char *s = PQgetvalue(res, row, col);
+    const int n = PQgetlength(res, row, col);
+    switch (kind) {
+    case Kind::Integer:
+        return int(std::strtol(s, nullptr, 10));
+    case Kind::BigInteger: {
+        const qint64 v = std::strtoll(s, nullptr, 10);
+        if (v >= INT_MIN && v <= INT_MAX)
+            return int(v);
+        return v;
+    }
+    case Kind::Decimal:
+        return std::strtod(s, nullptr);
+    case Kind::Bool:
+        return s[0] == 't' ? 1 : 0;
+    case Kind::DateTime:
+        return parseTimestamp(s, n);
+    case Kind::Date:
+        return n >= 10 ? QDateTime(QDate(digitsAt(s, 0, 4), digitsAt(s, 5, 2), digitsAt(s, 8, 2)), QTime(0, 0))
+                       : QVariant(QString::fromUtf8(s, n));
+    case Kind::Time:
+        return QDateTime(QDate(1899, 12, 30), QTime::fromString(QString::fromUtf8(s, n).left(8), u"HH:mm:ss"_s));
+    case Kind::Text:
+        break;
+    }
+    return QString::fromUtf8(s, n);
+}
+
+// The text a bound value travels as; null for a null value.
+std::optional<QByteArray> parameterText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return QByteArray(v.toBool() ? "1" : "0");
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+        return QByteArray::number(v.toLongLong());
+    case QMetaType::ULongLong:
+        return QByteArray::number(v.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return QByteArray(std::isnan(d) ? "NaN" : (d > 0 ? "Infinity" : "-Infinity"));
+        return QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s).toUtf8();
+    case QMetaType::QDate:
+        return v.toDate().toString(u"yyyy-MM-dd 00:00:00"_s).toUtf8();
+    case QMetaType::QTime:
+        return (u"1899-12-30 "_s + v.toTime().toString(u"HH:mm:ss"_s)).toUtf8();
+    default:
+        return v.toString().toUtf8();
+    }
+}
+
+// The type a value of that kind is prepared with when the server cannot infer one.
+Oid parameterType(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return TextOid;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return Int4Oid;
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+        return Int8Oid;
+    case QMetaType::ULongLong:
+        return NumericOid;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Float8Oid;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        return TimestampOid;
+    default:
+        return TextOid;
+    }
+}
+
+struct PgResultDeleter {
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, PgResultDeleter>;
+
+} // namespace
+
+namespace pgdetail {
+
+// The columns of a prepared statement; `offset` leading columns are internal (the row's ctid).
+struct Shape {
+    QStringList names;
+    std::vector<Kind> kinds;
+    int offset = 0;
+
+    int find(QStringView name) const
+    {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (names[i].size() == name.size() && QStringView(names[i]).compare(name, Qt::CaseInsensitive) == 0)
+                return int(i);
+        }
+        return -1;
+    }
+};
+
+struct Prepared {
+    QByteArray name;
+    int parameters = 0;
+    std::shared_ptr<const Shape> shape;
+};
+
+class Core {
+public:
+    PGconn *conn = nullptr;
+    int level = 0;
+    std::vector<bool> failedLevels; // a statement failed inside that savepoint level
+    bool abandoned = false;         // the transaction was rolled back after a failed statement
+    int timeoutSeconds = DefaultTimeoutSeconds;
+    quint64 nextStatement = 0;
+    quint64 generation = 1; // changes whenever the server's prepared statements are dropped
+    std::unordered_map<QString, std::unique_ptr<Prepared>> statements; // by native text
+    QHash<QString, sqldialect::pg::Translation> translations;          // by the module's text
+    QHash<QString, int> procedureArguments;
+
+    ~Core()
+    {
+        if (conn)
+            PQfinish(conn);
+    }
+
+    QString serverMessage(const PGresult *res) const
+    {
+        const char *primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        QString text = QString::fromUtf8(primary ? primary : PQerrorMessage(conn)).trimmed();
+        if (const char *detail = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL) : nullptr)
+            text += u" "_s + QString::fromUtf8(detail).trimmed();
+        return text;
+    }
+
+    // Raises the failure of a statement after putting the transaction in a usable state.
+    [[noreturn]] void fail(const PGresult *res, const QString &routine, const QString &message = {})
+    {
+        const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+        const QString text = message.isEmpty() ? serverMessage(res) : message;
+        const bool constraint = state && state[0] == '2' && state[1] == '3';
+        recover();
+        raise(constraint ? ErrorNumber::IntegrityViolation : ErrorNumber::CommandFailed,
+              text + u" ("_s + routine + u")"_s);
+    }
+
+    void recover()
+    {
+        if (PQstatus(conn) == CONNECTION_BAD) {
+            // The server went away: a new session starts without the old statements, and the
+            // open transaction is lost.
+            PQreset(conn);
+            statements.clear();
+            ++generation;
+            if (PQstatus(conn) == CONNECTION_OK)
+                configureSession();
+            if (level > 0) {
+                level = 0;
+                failedLevels.clear();
+                abandoned = true;
+            }
+            return;
+        }
+        if (level == 0 || PQtransactionStatus(conn) != PQTRANS_INERROR)
+            return;
+        if (level >= 2) {
+            Result r(PQexec(conn, QByteArray("ROLLBACK TO SAVEPOINT dmgclr_" + QByteArray::number(level)).constData()));
+            if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) {
+                failedLevels[size_t(level)] = true;
+                return;
+            }
+        }
+        Result r(PQexec(conn, "ROLLBACK"));
+        level = 0;
+        failedLevels.clear();
+        abandoned = true;
+    }
+
+    void configureSession()
+    {
+        QByteArray settings = "SET DateStyle = ISO; SET extra_float_digits = 1; SET client_min_messages = warning; "
+                              "SET statement_timeout = "
+                              + QByteArray::number(qint64(timeoutSeconds) * 1000) + ";";
+        Result r(PQexec(conn, settings.constData()));
+        const QByteArray zone = QTimeZone::systemTimeZoneId();
+        if (!zone.isEmpty() && zone.size() < 64) {
+            char *literal = PQescapeLiteral(conn, zone.constData(), size_t(zone.size()));
+            if (literal) {
+                const QByteArray set = QByteArray("SET TimeZone = ") + literal;
+                Result z(PQexec(conn, set.constData()));
+                PQfreemem(literal);
+            }
+        }
+    }
+
+    void exec(const QByteArray &sql, const QString &routine)
+    {
+        Result r(PQexec(conn, sql.constData()));
+        const ExecStatusType status = PQresultStatus(r.get());
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            fail(r.get(), routine);
+    }
+
+    // A statement the server refuses to prepare never ran: the transaction goes on without it.
+    [[noreturn]] void failPrepare(const PGresult *res, const QString &routine, bool guarded)
+    {
+        if (guarded) {
+            Result back(PQexec(conn, "ROLLBACK TO SAVEPOINT dmgclr_prepare; RELEASE SAVEPOINT dmgclr_prepare"));
+            (void)back;
+        }
+        fail(res, routine);
+    }
+
+    const sqldialect::pg::Translation &translate(const QString &sql)
+    {
+        auto it = translations.constFind(sql);
+        if (it != translations.constEnd())
+            return *it;
+        if (translations.size() > 2000)
+            translations.clear();
+        return *translations.insert(sql, sqldialect::pg::translate(sql));
+    }
+
+    Prepared &prepare(const QString &native, int parameters, const QVariantList &params, const QString &routine,
+                      int offset = 0)
+    {
+        auto it = statements.find(native);
+        if (it != statements.end())
+            return *it->second;
+        if (statements.size() >= MaxCachedStatements) {
+            Result r(PQexec(conn, "DEALLOCATE ALL"));
+            statements.clear();
+            ++generation;
+        }
+        auto p = std::make_unique<Prepared>();
+        p->name = "dmg_" + QByteArray::number(++nextStatement);
+        p->parameters = parameters;
+        const QByteArray text = native.toUtf8();
+        // Inside a transaction a failed preparation would end it: a savepoint keeps it usable
+        // for the second attempt (once per statement text; later uses find it prepared).
+        const bool guarded = level > 0;
+        if (guarded)
+            exec("SAVEPOINT dmgclr_prepare", routine);
+        Result r(PQprepare(conn, p->name.constData(), text.constData(), parameters, nullptr));
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+            const char *state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+            if (!state || qstrcmp(state, "42P18") != 0)
+                failPrepare(r.get(), routine, guarded);
+            if (guarded)
+                exec("ROLLBACK TO SAVEPOINT dmgclr_prepare", routine);
+            // The server cannot tell a parameter's type from the statement: the values say it.
+            std::vector<Oid> types;
+            for (int i = 0; i < parameters; ++i)
+                types.push_back(parameterType(params.value(i)));
+            r.reset(PQprepare(conn, p->name.constData(), text.constData(), parameters, types.data()));
+            if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+                failPrepare(r.get(), routine, guarded);
+        }
+        if (guarded)
+            exec("RELEASE SAVEPOINT dmgclr_prepare", routine);
+        Result d(PQdescribePrepared(conn, p->name.constData()));
+        if (PQresultStatus(d.get()) != PGRES_COMMAND_OK)
+            fail(d.get(), routine);
+        auto shape = std::make_shared<Shape>();
+        shape->offset = offset;
+        const int n = PQnfields(d.get());
+        for (int i = offset; i < n; ++i) {
+            shape->names.append(QString::fromUtf8(PQfname(d.get(), i)));
+            shape->kinds.push_back(kindOf(PQftype(d.get(), i)));
+        }
+        p->shape = std::move(shape);
+        return *statements.emplace(native, std::move(p)).first->second;
+    }
+
+    Result run(const Prepared &p, const QVariantList &params, const QString &routine)
+    {
+        if (params.size() != p.parameters) {
+            recover();
+            raise(ErrorNumber::CommandFailed, u"The statement takes %1 parameters, %2 were given (%3)"_s
+                                                  .arg(p.parameters)
+                                                  .arg(params.size())
+                                                  .arg(routine));
+        }
+        std::vector<std::optional<QByteArray>> texts;
+        texts.reserve(size_t(params.size()));
+        std::vector<const char *> values;
+        values.reserve(size_t(params.size()));
+        for (const QVariant &v : params) {
+            texts.push_back(parameterText(v));
+            values.push_back(texts.back() ? texts.back()->constData() : nullptr);
+        }
+        Result r(PQexecPrepared(conn, p.name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0));
+        const ExecStatusType status = PQresultStatus(r.get());
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            fail(r.get(), routine);
+        return r;
+    }
+
+    static int affected(const PGresult *r)
+    {
+        const char *n = PQcmdTuples(const_cast<PGresult *>(r));
+        return n && *n ? std::atoi(n) : 0;
+    }
+};
+
+} // namespace pgdetail
+
+using pgdetail::Core;
+using pgdetail::Prepared;
+using pgdetail::Shape;
+
+namespace {
+
+// Every recordset: the rows are read from the server in one go (when first needed, for an
+// editable result) and converted field by field as they are read; an editable one, on
+// "select * from TABLE ...", adds and changes rows of that table through their ctid. A row it
+// wrote is read back from the table when it is next read.
+class PgRecordset final : public Recordset {
+public:
+    struct Row {
+        int source = -1;    // the row of the result it stands for, or -1
+        QByteArray ctid;    // when not from the result
+        QVariantList values;
+        bool stale = false; // written here: read back from the table when next read
+    };
+
+    PgRecordset(std::shared_ptr<Core> core, const QString &sql, const Prepared &prepared, QVariantList params,
+                CursorType cursor, QString table)
+        : m_core(std::move(core)), m_sql(sql), m_prepared(prepared), m_generation(m_core->generation),
+          m_shape(prepared.shape), m_params(std::move(params)), m_cursor(cursor), m_table(std::move(table))
+    {
+        if (m_table.isEmpty())
+            fetch();
+    }
+
+    bool eof() const override
+    {
+        if (m_closed)
+            return true;
+        if (m_detached)
+            return false;
+        ensureFetched();
+        return m_pos >= m_rows.size();
+    }
+    void moveNext() override
+    {
+        checkOpen();
+        finishEdit();
+        ensureFetched();
+        if (m_detached) {
+            m_detached.reset();
+            ++m_pos;
+            return;
+        }
+        if (m_pos >= m_rows.size())
+            raiseNoCurrentRecord();
+        ++m_pos;
+        m_moved = true;
+    }
+    void moveFirst() override
+    {
+        checkOpen();
+        finishEdit();
+        if (m_cursor == CursorType::ForwardOnly && m_moved)
+            raise(FetchBackward, u"Rowset does not support fetching backward."_s);
+        ensureFetched();
+        m_pos = 0;
+    }
+    int fieldCount() const override { return int(m_shape->names.size()); }
+    QString fieldName(int index) const override
+    {
+        if (index < 0 || index >= m_shape->names.size())
+            raiseItemNotFound(QString::number(index));
+        return m_shape->names[index];
+    }
+    QVariant field(int index) const override
+    {
+        checkOpen();
+        if (index < 0 || index >= m_shape->names.size())
+            raiseItemNotFound(QString::number(index));
+        if (m_edit != Edit::None)
+            return m_buffer.values[index];
+        Row *row = currentRow();
+        if (!row)
+            raiseNoCurrentRecord();
+        return value(*row, index);
+    }
+    QVariant field(QStringView name) const override
+    {
+        const int index = m_shape->find(name);
+        if (index < 0)
+            raiseItemNotFound(name);
+        return field(index);
+    }
+    int recordCount() override
+    {
+        checkOpen();
+        if (m_cursor == CursorType::ForwardOnly)
+            return -1;
+        ensureFetched();
+        return int(m_rows.size());
+    }
+    void addNew() override
+    {
+        checkOpen();
+        if (m_table.isEmpty())
+            raiseNotUpdatable();
+        finishEdit();
+        m_edit = Edit::Add;
+        const qsizetype n = m_shape->names.size();
+        if (m_buffer.values.size() != n)
+            m_buffer.values = QVariantList(n);
+        else
+            for (QVariant &v : m_buffer.values)
+                v = QVariant();
+        m_buffer.ctid.clear();
+        m_buffer.source = -1;
+        m_dirty.assign(size_t(n), false);
+    }
+    void setField(QStringView name, const QVariant &value) override
+    {
+        checkOpen();
+        if (m_table.isEmpty())
+            raiseNotUpdatable();
+        const int index = m_shape->find(name);
+        if (index < 0)
+            raiseItemNotFound(name);
+        if (m_edit == Edit::None) {
+            Row *row = currentRow();
+            if (!row)
+                raiseNoCurrentRecord();
+            m_buffer = materialized(*row);
+            m_dirty.assign(size_t(m_shape->names.size()), false);
+            m_edit = Edit::Change;
+        }
+        m_buffer.values[index] = value;
+        m_dirty[size_t(index)] = true;
+    }
+    void update() override
+    {
+        checkOpen();
+        if (m_table.isEmpty())
+            raiseNotUpdatable();
+        finishEdit();
+    }
+    void close() override
+    {
+        m_edit = Edit::None;
+        m_rows.clear();
+        m_result.reset();
+        m_detached.reset();
+        m_closed = true;
+    }
+
+private:
+    enum class Edit { None, Add, Change };
+
+    void checkOpen() const
+    {
+        if (m_closed)
+            raiseClosed();
+    }
+    Row *currentRow() const
+    {
+        if (m_detached)
+            return &*m_detached;
+        ensureFetched();
+        return m_pos < m_rows.size() ? &m_rows[m_pos] : nullptr;
+    }
+    void ensureFetched() const
+    {
+        if (!m_fetched)
+            const_cast<PgRecordset *>(this)->fetch();
+    }
+
+    QVariant value(Row &row, int index) const
+    {
+        if (row.stale)
+            refresh(row);
+        if (row.source >= 0)
+            return readValue(m_result.get(), row.source, index + m_shape->offset, m_shape->kinds[size_t(index)]);
+        return row.values[index];
+    }
+    QByteArray ctidOf(const Row &row) const
+    {
+        if (row.source >= 0)
+            return QByteArray(PQgetvalue(m_result.get(), row.source, 0), PQgetlength(m_result.get(), row.source, 0));
+        return row.ctid;
+    }
+    Row materialized(Row &row) const
+    {
+        Row copy;
+        copy.ctid = ctidOf(row);
+        const int n = int(m_shape->names.size());
+        copy.values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            copy.values.append(value(row, i));
+        return copy;
+    }
+
+    // A statement of this recordset, prepared again when the connection dropped its cache.
+    Prepared &statement(const QString &sql, int parameters, const QVariantList &params, const QString &routine)
+    {
+        return m_core->prepare(sql, parameters, params, routine, 1);
+    }
+
+    void fetch()
+    {
+        const QString routine = u"Recordset.Open"_s;
+        if (m_generation != m_core->generation) {
+            const auto t = sqldialect::pg::translate(m_sql);
+            m_prepared = m_core->prepare(t.sql, t.parameters, m_params, routine, m_shape->offset);
+            m_generation = m_core->generation;
+        }
+        Result res = m_core->run(m_prepared, m_params, routine);
+        const int count = PQntuples(res.get());
+        m_result = std::shared_ptr<PGresult>(res.release(), PQclear);
+        std::vector<Row> rows(static_cast<size_t>(count));
+        for (int r = 0; r < count; ++r)
+            rows[size_t(r)].source = r;
+        m_rows = std::move(rows);
+        m_fetched = true;
+        m_pos = 0;
+        if (m_detached) {
+            // The rows now include the one added before they were read: stand on it.
+            m_pos = m_rows.size();
+            for (size_t i = 0; i < m_rows.size(); ++i) {
+                if (ctidOf(m_rows[i]) == m_detached->ctid) {
+                    m_pos = i;
+                    break;
+                }
+            }
+            m_detached.reset();
+        }
+    }
+
+    void refresh(Row &row) const
+    {
+        const QString routine = u"Recordset.Resync"_s;
+        const QString sql = u"select ctid, * from "_s + m_table + u" where ctid = $1::tid"_s;
+        const QVariantList params{QString::fromLatin1(row.ctid)};
+        Prepared &p = m_core->prepare(sql, 1, params, routine, 1);
+        Result res = m_core->run(p, params, routine);
+        const int n = int(m_shape->names.size());
+        row.values = QVariantList(n);
+        if (PQntuples(res.get()) > 0) {
+            for (int i = 0; i < n; ++i)
+                row.values[i] = readValue(res.get(), 0, i + 1, m_shape->kinds[size_t(i)]);
+        }
+        row.stale = false;
+    }
+
+    static QString column(const QString &name) { return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"'; }
+
+    void finishEdit()
+    {
+        if (m_edit == Edit::None)
+            return;
+        const Edit edit = m_edit;
+        m_edit = Edit::None; // a failed write leaves no edit pending
+        if (edit == Edit::Add)
+            insertBuffer();
+        else
+            updateBuffer();
+    }
+
+    void insertBuffer()
+    {
+        const QString routine = u"Recordset.Update"_s;
+        m_insertParams.clear();
+        for (size_t i = 0; i < m_dirty.size(); ++i) {
+            if (m_dirty[i])
+                m_insertParams.append(m_buffer.values[qsizetype(i)]);
+        }
+        if (m_dirty != m_insertMask || m_insertSql.isEmpty() || m_insertGeneration != m_core->generation) {
+            QString columns;
+            QString marks;
+            int at = 0;
+            for (size_t i = 0; i < m_dirty.size(); ++i) {
+                if (!m_dirty[i])
+                    continue;
+                if (at > 0) {
+                    columns += u',';
+                    marks += u',';
+                }
+                columns += column(m_shape->names[qsizetype(i)]);
+                marks += u'$' + QString::number(++at);
+            }
+            if (columns.isEmpty())
+                m_insertSql = u"insert into "_s + m_table + u" default values returning ctid"_s;
+            else
+                m_insertSql = u"insert into "_s + m_table + u" ("_s + columns + u") values ("_s + marks
+                              + u") returning ctid"_s;
+            // The insert stays prepared for the recordset's life: adding many rows binds and
+            // runs it, nothing more.
+            m_insert = statement(m_insertSql, int(m_insertParams.size()), m_insertParams, routine);
+            m_insertMask = m_dirty;
+            m_insertGeneration = m_core->generation;
+        }
+        Result res = m_core->run(m_insert, m_insertParams, routine);
+        Row added;
+        added.ctid = QByteArray(PQgetvalue(res.get(), 0, 0), PQgetlength(res.get(), 0, 0));
+        added.stale = true;
+        if (m_fetched) {
+            m_rows.push_back(std::move(added));
+            m_pos = m_rows.size() - 1;
+        } else {
+            m_detached = std::move(added);
+        }
+    }
+
+    void updateBuffer()
+    {
+        const QString routine = u"Recordset.Update"_s;
+        QString sets;
+        QVariantList params;
+        for (size_t i = 0; i < m_dirty.size(); ++i) {
+            if (!m_dirty[i])
+                continue;
+            params.append(m_buffer.values[qsizetype(i)]);
+            if (!sets.isEmpty())
+                sets += u',';
+            sets += column(m_shape->names[qsizetype(i)]) + u"=$"_s + QString::number(params.size());
+        }
+        if (params.isEmpty())
+            return;
+        params.append(QString::fromLatin1(m_buffer.ctid));
+        const QString sql = u"update "_s + m_table + u" set "_s + sets + u" where ctid = $"_s
+                            + QString::number(params.size()) + u"::tid returning ctid"_s;
+        Prepared &p = statement(sql, int(params.size()), params, routine);
+        Result res = m_core->run(p, params, routine);
+        if (PQntuples(res.get()) == 0)
+            raise(RowNotFound,
+                  u"Row cannot be located for updating. Some values may have been changed since it was last read."_s);
+        Row changed;
+        changed.ctid = QByteArray(PQgetvalue(res.get(), 0, 0), PQgetlength(res.get(), 0, 0));
+        changed.stale = true;
+        if (m_detached)
+            *m_detached = std::move(changed);
+        else if (m_pos < m_rows.size())
+            m_rows[m_pos] = std::move(changed);
+    }
+
+    std::shared_ptr<Core> m_core;
+    QString m_sql;
+    Prepared m_prepared;
+    quint64 m_generation;
+    std::shared_ptr<const Shape> m_shape;
+    QVariantList m_params;
+    CursorType m_cursor;
+    QString m_table;
+
+    std::shared_ptr<PGresult> m_result;
+    mutable std::vector<Row> m_rows;
+    mutable size_t m_pos = 0;
+    mutable bool m_fetched = false;
+    mutable std::optional<Row> m_detached; // a row added before the rows were read
+    bool m_moved = false;
+    bool m_closed = false;
+
+    Edit m_edit = Edit::None;
+    Row m_buffer;
+    std::vector<bool> m_dirty;
+    std::vector<bool> m_insertMask;
+    QString m_insertSql;
+    Prepared m_insert;
+    quint64 m_insertGeneration = 0;
+    QVariantList m_insertParams;
+};
+
+// "dbo.[spName]" and "spName" name the same procedure.
+QString procedureKey(const QString &name)
+{
+    QString k = name.trimmed().toLower();
+    if (k.startsWith(u"dbo."_s) || k.startsWith(u"[dbo]."_s))
+        k = k.mid(k.indexOf(u'.') + 1);
+    if (k.startsWith(u'[') && k.endsWith(u']'))
+        k = k.mid(1, k.size() - 2);
+    return k;
+}
+
+} // namespace
+
+PgConnection::PgConnection(std::shared_ptr<pgdetail::Core> core) : m_core(std::move(core)) {}
+
+PgConnection::~PgConnection() = default;
+
+QString PgConnection::errorSource()
+{
+    return u"dmgclr.PgConnection"_s;
+}
+
+bool PgConnection::isConnectionString(const QString &target)
+{
+    const QString t = target.trimmed();
+    if (t.startsWith(u"postgresql://"_s, Qt::CaseInsensitive) || t.startsWith(u"postgres://"_s, Qt::CaseInsensitive))
+        return true;
+    static const QRegularExpression keyValue(
+        u"^(host|hostaddr|port|dbname|user|service|password|sslmode|options|application_name)\\s*="_s,
+        QRegularExpression::CaseInsensitiveOption);
+    return keyValue.match(t).hasMatch();
+}
+
+std::shared_ptr<PgConnection> PgConnection::connect(const QString &connectionString)
+{
+    auto core = std::make_shared<Core>();
+    const QByteArray info = connectionString.trimmed().toUtf8();
+    core->conn = PQconnectdb(info.constData());
+    if (!core->conn || PQstatus(core->conn) != CONNECTION_OK) {
+        const QString message = core->conn ? QString::fromUtf8(PQerrorMessage(core->conn)).trimmed()
+                                           : u"out of memory"_s;
+        raise(OpenFailed, u"The database server cannot be reached: "_s + message);
+    }
+    PQsetClientEncoding(core->conn, "UTF8");
+    core->configureSession();
+    return std::shared_ptr<PgConnection>(new PgConnection(std::move(core)));
+}
+
+bool PgConnection::isOpen() const
+{
+    return m_core->conn && PQstatus(m_core->conn) == CONNECTION_OK;
+}
+
+int PgConnection::execute(const QString &sql, const QVariantList &params)
+{
+    const QString routine = u"Connection.Execute"_s;
+    const auto &t = m_core->translate(sql);
+    Prepared &p = m_core->prepare(t.sql, t.parameters, params, routine);
+    Result r = m_core->run(p, params, routine);
+    return Core::affected(r.get());
+}
+
+std::unique_ptr<Recordset> PgConnection::open(const QString &sql, CursorType cursor, LockType lock,
+                                              const QVariantList &params)
+{
+    const QString routine = u"Recordset.Open"_s;
+    if (lock != LockType::ReadOnly) {
+        if (auto editable = sqldialect::pg::editableSelect(sql)) {
+            const auto t = sqldialect::pg::translate(editable->rowSql);
+            Prepared &p = m_core->prepare(t.sql, t.parameters, params, routine, 1);
+            return std::make_unique<PgRecordset>(m_core, editable->rowSql, p, params, cursor, editable->table);
+        }
+    }
+    const auto &t = m_core->translate(sql);
+    Prepared &p = m_core->prepare(t.sql, t.parameters, params, routine);
+    return std::make_unique<PgRecordset>(m_core, sql, p, params, cursor, QString());
+}
+
+int PgConnection::beginTrans()
+{
+    const QString routine = u"Connection.BeginTrans"_s;
+    if (m_core->level == 0) {
+        m_core->abandoned = false;
+        m_core->exec("BEGIN", routine);
+        m_core->failedLevels.assign(2, false);
+    } else {
+        m_core->exec("SAVEPOINT dmgclr_" + QByteArray::number(m_core->level + 1), routine);
+        m_core->failedLevels.resize(size_t(m_core->level + 2), false);
+        m_core->failedLevels[size_t(m_core->level + 1)] = false;
+    }
+    return ++m_core->level;
+}
+
+void PgConnection::commitTrans()
+{
+    const QString routine = u"Connection.CommitTrans"_s;
+    Core &c = *m_core;
+    if (c.level == 0) {
+        if (c.abandoned) {
+            c.abandoned = false;
+            raise(ErrorNumber::CommandFailed,
+                  u"The transaction was rolled back by the database after an error; nothing was committed. ("_s
+                      + routine + u')');
+        }
+        raise(ErrorNumber::CommandFailed, u"No transaction is active. ("_s + routine + u')');
+    }
+    if (c.level == 1) {
+        Result r(PQexec(c.conn, "COMMIT"));
+        c.level = 0;
+        c.failedLevels.clear();
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+            c.fail(r.get(), routine); // a serialization failure at commit: nothing was kept
+        return;
+    }
+    const bool failed = c.failedLevels[size_t(c.level)];
+    c.exec("RELEASE SAVEPOINT dmgclr_" + QByteArray::number(c.level), routine);
+    --c.level;
+    if (failed)
+        raise(ErrorNumber::CommandFailed,
+              u"A statement of this transaction failed and its work was rolled back; nothing of it was kept. ("_s
+                  + routine + u')');
+}
+
+void PgConnection::rollbackTrans()
+{
+    const QString routine = u"Connection.RollbackTrans"_s;
+    Core &c = *m_core;
+    if (c.level == 0) {
+        if (c.abandoned) {
+            c.abandoned = false; // already undone
+            return;
+        }
+        raise(ErrorNumber::CommandFailed, u"No transaction is active. ("_s + routine + u')');
+    }
+    if (c.level == 1) {
+        c.level = 0;
+        c.failedLevels.clear();
+        c.exec("ROLLBACK", routine);
+        return;
+    }
+    const QByteArray name = "dmgclr_" + QByteArray::number(c.level);
+    c.exec("ROLLBACK TO SAVEPOINT " + name + "; RELEASE SAVEPOINT " + name, routine);
+    --c.level;
+}
+
+int PgConnection::transactionLevel() const
+{
+    return m_core->level;
+}
+
+void PgConnection::setCommandTimeout(int seconds)
+{
+    const int value = qMax(0, seconds);
+    if (value == m_core->timeoutSeconds)
+        return;
+    m_core->exec("SET statement_timeout = " + QByteArray::number(qint64(value) * 1000), u"Connection.CommandTimeout"_s);
+    m_core->timeoutSeconds = value;
+}
+
+int PgConnection::commandTimeout() const
+{
+    return m_core->timeoutSeconds;
+}
+
+QVariant PgConnection::callProcedure(const QString &name, const QVariantList &params)
+{
+    const QString routine = u"Command.Execute"_s;
+    const QString key = procedureKey(name);
+    static const QRegularExpression plainName(u"^[a-z_][a-z0-9_]*$"_s);
+    Core &c = *m_core;
+    auto known = c.procedureArguments.constFind(key);
+    if (known == c.procedureArguments.constEnd()) {
+        int arguments = -1;
+        if (plainName.match(key).hasMatch()) {
+            auto rs = openNative(u"select p.pronargs from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
+                                 "where p.proname = $1 and n.nspname = any(current_schemas(false)) "
+                                 "order by array_position(current_schemas(false), n.nspname::text) limit 1"_s,
+                                 {key});
+            if (!rs->eof())
+                arguments = rs->field(0).toInt();
+        }
+        if (arguments < 0) {
+            raise(ErrorNumber::CommandFailed,
+                  u"Could not find stored procedure '%1'. (%2)"_s.arg(name.trimmed(), routine));
+        }
+        known = c.procedureArguments.insert(key, arguments);
+    }
+    if (*known != params.size()) {
+        raise(ErrorNumber::CommandFailed, u"%1: expects %2 parameters, %3 were given. (%4)"_s.arg(name.trimmed())
+                                              .arg(*known)
+                                              .arg(params.size())
+                                              .arg(routine));
+    }
+    QString sql = u"select "_s + key + u'(';
+    for (qsizetype i = 0; i < params.size(); ++i)
+        sql += (i > 0 ? u",$"_s : u"$"_s) + QString::number(i + 1);
+    sql += u')';
+    // The call runs in the caller's transaction, within a savepoint of its own (or a
+    // transaction of its own when none is open): a failure leaves nothing of the call.
+    beginTrans();
+    const int level = c.level;
+    try {
+        Prepared &p = c.prepare(sql, int(params.size()), params, routine);
+        Result r = c.run(p, params, routine);
+        QVariant result;
+        if (PQntuples(r.get()) > 0 && PQnfields(r.get()) > 0)
+            result = readValue(r.get(), 0, 0, kindOf(PQftype(r.get(), 0)));
+        commitTrans();
+        return result;
+    } catch (...) {
+        if (c.level == level) {
+            try {
+                rollbackTrans();
+            } catch (...) {
+                // The original failure is what counts.
+            }
+        } else if (c.level == 0 && c.abandoned) {
+            c.abandoned = false; // the call's own transaction, already undone
+        }
+        throw;
+    }
+}
+
+void PgConnection::executeScript(const QString &sql)
+{
+    m_core->exec(sql.toUtf8(), u"Connection.Execute"_s);
+}
+
+int PgConnection::executeNative(const QString &sql, const QVariantList &params)
+{
+    const QString routine = u"Connection.Execute"_s;
+    Prepared &p = m_core->prepare(sql, int(params.size()), params, routine);
+    Result r = m_core->run(p, params, routine);
+    return Core::affected(r.get());
+}
+
+std::unique_ptr<Recordset> PgConnection::openNative(const QString &sql, const QVariantList &params)
+{
+    Prepared &p = m_core->prepare(sql, int(params.size()), params, u"Recordset.Open"_s);
+    return std::make_unique<PgRecordset>(m_core, sql, p, params, CursorType::ForwardOnly, QString());
+}
+
+QString PgConnection::translated(const QString &sql) const
+{
+    return m_core->translate(sql).sql;
+}
+
+pg_conn *PgConnection::handle() const
+{
+    return m_core->conn;
+}
+
+} // namespace dmgclr

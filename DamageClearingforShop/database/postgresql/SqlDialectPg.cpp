@@ -1,0 +1,344 @@
+#include "database/postgresql/SqlDialectPg.h"
+
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace dmgclr::sqldialect::pg {
+
+namespace {
+
+constexpr size_t npos = std::string::npos;
+
+struct Range {
+    size_t begin;
+    size_t end;
+};
+
+bool sameWord(const Token &t, QStringView word)
+{
+    return t.kind == TokenKind::Identifier && QStringView(t.text).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+QString quotedName(const QString &text)
+{
+    // [Name], "Name" and `Name` all name the same object as the plain word on the server.
+    QString inner = text.mid(1, text.size() - 2);
+    if (text.startsWith(u'"'))
+        inner.replace(u"\"\""_s, u"\""_s);
+    else if (text.startsWith(u'`'))
+        inner.replace(u"``"_s, u"`"_s);
+    return u'"' + inner.toLower().replace(u'"', u"\"\""_s) + u'"';
+}
+
+class Translator {
+public:
+    explicit Translator(const QString &sql) : m_tokens(tokenize(sql)) {}
+
+    Translation run()
+    {
+        Translation t;
+        t.sql = range({0, m_tokens.size()});
+        t.parameters = m_parameters;
+        return t;
+    }
+
+private:
+    size_t skipSpace(size_t i, size_t end) const
+    {
+        while (i < end && m_tokens[i].kind == TokenKind::Space)
+            ++i;
+        return i;
+    }
+    Range trimmed(Range r) const
+    {
+        r.begin = skipSpace(r.begin, r.end);
+        while (r.end > r.begin && m_tokens[r.end - 1].kind == TokenKind::Space)
+            --r.end;
+        return r;
+    }
+    size_t closing(size_t open, size_t end) const
+    {
+        int depth = 0;
+        for (size_t i = open; i < end; ++i) {
+            if (m_tokens[i].kind == TokenKind::Open)
+                ++depth;
+            else if (m_tokens[i].kind == TokenKind::Close && --depth == 0)
+                return i;
+        }
+        return npos;
+    }
+    std::vector<Range> arguments(size_t open, size_t close) const
+    {
+        std::vector<Range> args;
+        int depth = 0;
+        size_t start = open + 1;
+        for (size_t i = open + 1; i < close; ++i) {
+            const TokenKind k = m_tokens[i].kind;
+            if (k == TokenKind::Open)
+                ++depth;
+            else if (k == TokenKind::Close)
+                --depth;
+            else if (k == TokenKind::Comma && depth == 0) {
+                args.push_back({start, i});
+                start = i + 1;
+            }
+        }
+        if (start < close || !args.empty())
+            args.push_back({start, close});
+        return args;
+    }
+    const Token *previousSignificant(size_t i) const
+    {
+        while (i > 0) {
+            --i;
+            if (m_tokens[i].kind != TokenKind::Space)
+                return &m_tokens[i];
+        }
+        return nullptr;
+    }
+
+    // The type of a cast or convert, written as the server names it: name, length or precision
+    // (-2 for max), scale.
+    struct Type {
+        QString name;
+        int first = -1;
+        int second = -1;
+    };
+    std::optional<Type> type(Range r) const
+    {
+        r = trimmed(r);
+        if (r.begin >= r.end || m_tokens[r.begin].kind != TokenKind::Identifier)
+            return std::nullopt;
+        Type t;
+        t.name = m_tokens[r.begin].text.toLower();
+        const size_t open = skipSpace(r.begin + 1, r.end);
+        if (open == r.end)
+            return t;
+        if (m_tokens[open].kind != TokenKind::Open)
+            return std::nullopt;
+        const size_t close = closing(open, r.end);
+        if (close == npos || skipSpace(close + 1, r.end) != r.end)
+            return std::nullopt;
+        const std::vector<Range> args = arguments(open, close);
+        if (args.empty() || args.size() > 2)
+            return std::nullopt;
+        auto number = [&](Range a, int &out) {
+            a = trimmed(a);
+            if (a.end != a.begin + 1)
+                return false;
+            if (sameWord(m_tokens[a.begin], u"max")) {
+                out = -2;
+                return true;
+            }
+            bool ok = false;
+            out = m_tokens[a.begin].text.toInt(&ok);
+            return m_tokens[a.begin].kind == TokenKind::Number && ok;
+        };
+        if (!number(args[0], t.first) || (args.size() == 2 && !number(args[1], t.second)))
+            return std::nullopt;
+        return t;
+    }
+
+    QString conversion(Range operand, const Type &t)
+    {
+        const QString x = range(operand);
+        const QString &n = t.name;
+        if (n == u"int" || n == u"integer")
+            return u"dmg_int("_s + x + u')';
+        if (n == u"bigint")
+            return u"dmg_int8("_s + x + u')';
+        if (n == u"smallint" || n == u"tinyint")
+            return u"cast(dmg_int("_s + x + u") as smallint)"_s;
+        if (n == u"decimal" || n == u"numeric") {
+            const int p = t.first > 0 ? t.first : 18;
+            const int s = t.second >= 0 ? t.second : 0;
+            return u"cast(%1 as numeric(%2,%3))"_s.arg(x).arg(p).arg(s);
+        }
+        if (n == u"money")
+            return u"cast("_s + x + u" as numeric(19,4))"_s;
+        if (n == u"smallmoney")
+            return u"cast("_s + x + u" as numeric(10,4))"_s;
+        if (n == u"varchar" || n == u"nvarchar" || n == u"char" || n == u"nchar") {
+            const bool fixed = n == u"char" || n == u"nchar";
+            if (t.first == -2)
+                return u"cast("_s + x + u" as text)"_s;
+            const int length = t.first > 0 ? t.first : 30;
+            const QString cut = u"cast(%1 as varchar(%2))"_s.arg(x).arg(length);
+            return fixed ? u"rpad(%1,%2)"_s.arg(cut).arg(length) : cut;
+        }
+        if (n == u"text" || n == u"ntext")
+            return u"cast("_s + x + u" as text)"_s;
+        if (n == u"float" || n == u"real")
+            return u"cast("_s + x + u" as double precision)"_s;
+        if (n == u"date")
+            return u"cast(cast("_s + x + u" as date) as timestamp)"_s;
+        if (n == u"datetime" || n == u"smalldatetime" || n == u"datetime2")
+            return u"cast("_s + x + u" as timestamp)"_s;
+        if (n == u"bit")
+            return u"cast(cast("_s + x + u" as boolean) as integer)"_s;
+        return u"cast("_s + x + u" as "_s + n + u')';
+    }
+
+    // A call at `name` whose "(" is at `open` and ")" at `close`; empty when it stays as written.
+    std::optional<QString> call(const QString &lower, size_t name, size_t open, size_t close)
+    {
+        const std::vector<Range> args = arguments(open, close);
+        auto joined = [&](const QString &function) -> QString {
+            QString out = function + u'(';
+            for (size_t a = 0; a < args.size(); ++a) {
+                if (a > 0)
+                    out += u',';
+                out += range(args[a]);
+            }
+            return out + u')';
+        };
+        if (lower == u"cast" && args.size() == 1) {
+            int depth = 0;
+            size_t as = npos;
+            for (size_t i = open + 1; i < close; ++i) {
+                if (m_tokens[i].kind == TokenKind::Open)
+                    ++depth;
+                else if (m_tokens[i].kind == TokenKind::Close)
+                    --depth;
+                else if (depth == 0 && sameWord(m_tokens[i], u"as"))
+                    as = i;
+            }
+            if (as != npos) {
+                if (auto t = type({as + 1, close}))
+                    return conversion({open + 1, as}, *t);
+            }
+            return std::nullopt;
+        }
+        if (lower == u"convert" && (args.size() == 2 || args.size() == 3)) {
+            if (auto t = type(args[0]))
+                return conversion(args[1], *t);
+            return std::nullopt;
+        }
+        if (lower == u"isnull" && args.size() == 2) {
+            // The replacement takes the type of the first argument, as on the server: a
+            // number literal stays a literal of unknown type until the server types it.
+            const Range second = trimmed(args[1]);
+            QString replacement;
+            if (second.end == second.begin + 1 && m_tokens[second.begin].kind == TokenKind::Number)
+                replacement = u'\'' + m_tokens[second.begin].text + u'\'';
+            else
+                replacement = range(args[1]);
+            return u"coalesce("_s + range(args[0]) + u',' + replacement + u')';
+        }
+        if (lower == u"len" || lower == u"right" || lower == u"left" || lower == u"isnumeric")
+            return joined(u"dmg_"_s + lower);
+        if (lower == u"getdate" && args.empty())
+            return u"dmg_getdate()"_s;
+        (void)name;
+        return std::nullopt;
+    }
+
+    QString range(Range r)
+    {
+        QString out;
+        size_t i = r.begin;
+        while (i < r.end) {
+            const Token &t = m_tokens[i];
+            switch (t.kind) {
+            case TokenKind::Parameter:
+                out += u'$' + QString::number(++m_parameters);
+                ++i;
+                continue;
+            case TokenKind::Identifier: {
+                if (t.text.startsWith(u'[') || t.text.startsWith(u'"') || t.text.startsWith(u'`')) {
+                    out += quotedName(t.text);
+                    ++i;
+                    continue;
+                }
+                const QString lower = t.text.toLower();
+                const Token *before = previousSignificant(i);
+                const bool member = before && before->kind == TokenKind::Dot;
+                const size_t open = skipSpace(i + 1, r.end);
+                if (!member && open < r.end && m_tokens[open].kind == TokenKind::Open) {
+                    const size_t close = closing(open, r.end);
+                    if (close != npos) {
+                        if (auto translated = call(lower, i, open, close)) {
+                            out += *translated;
+                            i = close + 1;
+                            continue;
+                        }
+                    }
+                }
+                if (!member && lower == u"current_timestamp") {
+                    out += u"dmg_getdate()"_s;
+                    ++i;
+                    continue;
+                }
+                if (lower == u"n" && i + 1 < r.end && m_tokens[i + 1].kind == TokenKind::String) {
+                    ++i; // N'text': every text is Unicode here
+                    continue;
+                }
+                if (lower == u"like") {
+                    // "x not like y": the collation goes before "not".
+                    qsizetype at = out.size();
+                    if (before && sameWord(*before, u"not")) {
+                        const qsizetype notAt = out.lastIndexOf(before->text);
+                        if (notAt >= 0)
+                            at = notAt;
+                    }
+                    out.insert(at, u"collate \"und-x-icu\" "_s);
+                    out += u"ilike"_s;
+                    ++i;
+                    continue;
+                }
+                out += t.text;
+                ++i;
+                continue;
+            }
+            default:
+                out += t.text;
+                ++i;
+            }
+        }
+        return out;
+    }
+
+    std::vector<Token> m_tokens;
+    int m_parameters = 0;
+};
+
+} // namespace
+
+Translation translate(const QString &sql)
+{
+    return Translator(sql).run();
+}
+
+std::optional<EditableSelect> editableSelect(const QString &sql)
+{
+    const std::vector<Token> tokens = tokenize(sql);
+    std::vector<size_t> words;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind != TokenKind::Space)
+            words.push_back(i);
+    }
+    auto is = [&](size_t w, QStringView text) {
+        return w < words.size() && QStringView(tokens[words[w]].text).compare(text, Qt::CaseInsensitive) == 0;
+    };
+    if (words.size() < 4 || !is(0, u"select") || !is(1, u"*") || !is(2, u"from")
+        || tokens[words[3]].kind != TokenKind::Identifier)
+        return std::nullopt;
+    size_t w = 4;
+    if (w < words.size() && tokens[words[w]].kind == TokenKind::Semicolon)
+        ++w;
+    if (w < words.size() && !is(w, u"where") && !is(w, u"order"))
+        return std::nullopt;
+    EditableSelect result;
+    const QString &table = tokens[words[3]].text;
+    result.table = table.startsWith(u'[') || table.startsWith(u'"') || table.startsWith(u'`') ? quotedName(table)
+                                                                                              : table;
+    QString rest;
+    for (size_t i = words[2]; i < tokens.size(); ++i)
+        rest += tokens[i].text;
+    result.rowSql = u"select ctid, * "_s + rest;
+    return result;
+}
+
+} // namespace dmgclr::sqldialect::pg
