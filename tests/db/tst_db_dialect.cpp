@@ -1,7 +1,7 @@
 // The SQL Server dialect on SQLite: each translated construct against the server's meaning.
 
 #include "database/setup/Schema.h"
-#include "database/sqlite/SqlDialect.h"
+#include "database/sqlite/SqliteDialect.h"
 #include "database/sqlite/SqliteConnection.h"
 
 #include <QtTest>

@@ -12,9 +12,7 @@ set(allowed_platform            base platform)
 set(allowed_widgets             base platform widgets)
 set(allowed_database            base database)
 set(allowed_database/sqlite     base database database/sqlite)
-# Until the dialect parser both engines share has a place of its own: the tokens of the
-# SQLite translation.
-set(allowed_database/postgresql base database database/sqlite database/postgresql)
+set(allowed_database/postgresql base database database/postgresql)
 set(allowed_database/setup      base database database/sqlite database/postgresql database/setup)
 set(database_all database database/sqlite database/postgresql database/setup)
 set(allowed_services            base platform ${database_all} services)

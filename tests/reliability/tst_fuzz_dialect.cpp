@@ -7,7 +7,7 @@
 
 #include "base/ModuleError.h"
 #include "database/setup/Schema.h"
-#include "database/sqlite/SqlDialect.h"
+#include "database/sqlite/SqliteDialect.h"
 #include "database/sqlite/SqliteConnection.h"
 
 #include <sqlite3.h>

@@ -828,17 +828,6 @@ private:
     QVariantList m_insertParams;
 };
 
-// "dbo.[spName]" and "spName" name the same procedure.
-QString procedureKey(const QString &name)
-{
-    QString k = name.trimmed().toLower();
-    if (k.startsWith(u"dbo."_s) || k.startsWith(u"[dbo]."_s))
-        k = k.mid(k.indexOf(u'.') + 1);
-    if (k.startsWith(u'[') && k.endsWith(u']'))
-        k = k.mid(1, k.size() - 2);
-    return k;
-}
-
 } // namespace
 
 PgConnection::PgConnection(std::shared_ptr<pgdetail::Core> core) : m_core(std::move(core)) {}
@@ -995,7 +984,7 @@ int PgConnection::commandTimeout() const
 QVariant PgConnection::callProcedure(const QString &name, const QVariantList &params)
 {
     const QString routine = u"Command.Execute"_s;
-    const QString key = procedureKey(name);
+    const QString key = sqldialect::procedureKey(name);
     static const QRegularExpression plainName(u"^[a-z_][a-z0-9_]*$"_s);
     Core &c = *m_core;
     auto known = c.procedureArguments.constFind(key);

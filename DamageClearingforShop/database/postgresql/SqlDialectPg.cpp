@@ -9,18 +9,6 @@ namespace dmgclr::sqldialect::pg {
 
 namespace {
 
-constexpr size_t npos = std::string::npos;
-
-struct Range {
-    size_t begin;
-    size_t end;
-};
-
-bool sameWord(const Token &t, QStringView word)
-{
-    return t.kind == TokenKind::Identifier && QStringView(t.text).compare(word, Qt::CaseInsensitive) == 0;
-}
-
 QString quotedName(const QString &text)
 {
     // [Name], "Name" and `Name` all name the same object as the plain word on the server.
@@ -32,9 +20,9 @@ QString quotedName(const QString &text)
     return u'"' + inner.toLower().replace(u'"', u"\"\""_s) + u'"';
 }
 
-class Translator {
+class Translator : TokenWalk {
 public:
-    explicit Translator(const QString &sql) : m_tokens(tokenize(sql)) {}
+    explicit Translator(const QString &sql) : TokenWalk(sql) {}
 
     Translation run()
     {
@@ -45,103 +33,7 @@ public:
     }
 
 private:
-    size_t skipSpace(size_t i, size_t end) const
-    {
-        while (i < end && m_tokens[i].kind == TokenKind::Space)
-            ++i;
-        return i;
-    }
-    Range trimmed(Range r) const
-    {
-        r.begin = skipSpace(r.begin, r.end);
-        while (r.end > r.begin && m_tokens[r.end - 1].kind == TokenKind::Space)
-            --r.end;
-        return r;
-    }
-    size_t closing(size_t open, size_t end) const
-    {
-        int depth = 0;
-        for (size_t i = open; i < end; ++i) {
-            if (m_tokens[i].kind == TokenKind::Open)
-                ++depth;
-            else if (m_tokens[i].kind == TokenKind::Close && --depth == 0)
-                return i;
-        }
-        return npos;
-    }
-    std::vector<Range> arguments(size_t open, size_t close) const
-    {
-        std::vector<Range> args;
-        int depth = 0;
-        size_t start = open + 1;
-        for (size_t i = open + 1; i < close; ++i) {
-            const TokenKind k = m_tokens[i].kind;
-            if (k == TokenKind::Open)
-                ++depth;
-            else if (k == TokenKind::Close)
-                --depth;
-            else if (k == TokenKind::Comma && depth == 0) {
-                args.push_back({start, i});
-                start = i + 1;
-            }
-        }
-        if (start < close || !args.empty())
-            args.push_back({start, close});
-        return args;
-    }
-    const Token *previousSignificant(size_t i) const
-    {
-        while (i > 0) {
-            --i;
-            if (m_tokens[i].kind != TokenKind::Space)
-                return &m_tokens[i];
-        }
-        return nullptr;
-    }
-
-    // The type of a cast or convert, written as the server names it: name, length or precision
-    // (-2 for max), scale.
-    struct Type {
-        QString name;
-        int first = -1;
-        int second = -1;
-    };
-    std::optional<Type> type(Range r) const
-    {
-        r = trimmed(r);
-        if (r.begin >= r.end || m_tokens[r.begin].kind != TokenKind::Identifier)
-            return std::nullopt;
-        Type t;
-        t.name = m_tokens[r.begin].text.toLower();
-        const size_t open = skipSpace(r.begin + 1, r.end);
-        if (open == r.end)
-            return t;
-        if (m_tokens[open].kind != TokenKind::Open)
-            return std::nullopt;
-        const size_t close = closing(open, r.end);
-        if (close == npos || skipSpace(close + 1, r.end) != r.end)
-            return std::nullopt;
-        const std::vector<Range> args = arguments(open, close);
-        if (args.empty() || args.size() > 2)
-            return std::nullopt;
-        auto number = [&](Range a, int &out) {
-            a = trimmed(a);
-            if (a.end != a.begin + 1)
-                return false;
-            if (sameWord(m_tokens[a.begin], u"max")) {
-                out = -2;
-                return true;
-            }
-            bool ok = false;
-            out = m_tokens[a.begin].text.toInt(&ok);
-            return m_tokens[a.begin].kind == TokenKind::Number && ok;
-        };
-        if (!number(args[0], t.first) || (args.size() == 2 && !number(args[1], t.second)))
-            return std::nullopt;
-        return t;
-    }
-
-    QString conversion(Range operand, const Type &t)
+    QString conversion(Range operand, const TypeName &t)
     {
         const QString x = range(operand);
         const QString &n = t.name;
@@ -195,24 +87,15 @@ private:
             return out + u')';
         };
         if (lower == u"cast" && args.size() == 1) {
-            int depth = 0;
-            size_t as = npos;
-            for (size_t i = open + 1; i < close; ++i) {
-                if (m_tokens[i].kind == TokenKind::Open)
-                    ++depth;
-                else if (m_tokens[i].kind == TokenKind::Close)
-                    --depth;
-                else if (depth == 0 && sameWord(m_tokens[i], u"as"))
-                    as = i;
-            }
+            const size_t as = castAs(open, close);
             if (as != npos) {
-                if (auto t = type({as + 1, close}))
+                if (auto t = typeName({as + 1, close}))
                     return conversion({open + 1, as}, *t);
             }
             return std::nullopt;
         }
         if (lower == u"convert" && (args.size() == 2 || args.size() == 3)) {
-            if (auto t = type(args[0]))
+            if (auto t = typeName(args[0]))
                 return conversion(args[1], *t);
             return std::nullopt;
         }
@@ -253,7 +136,7 @@ private:
                     continue;
                 }
                 const QString lower = t.text.toLower();
-                const Token *before = previousSignificant(i);
+                const Token *before = previous(i);
                 const bool member = before && before->kind == TokenKind::Dot;
                 const size_t open = skipSpace(i + 1, r.end);
                 if (!member && open < r.end && m_tokens[open].kind == TokenKind::Open) {
@@ -300,7 +183,6 @@ private:
         return out;
     }
 
-    std::vector<Token> m_tokens;
     int m_parameters = 0;
 };
 
@@ -313,32 +195,13 @@ Translation translate(const QString &sql)
 
 std::optional<EditableSelect> editableSelect(const QString &sql)
 {
-    const std::vector<Token> tokens = tokenize(sql);
-    std::vector<size_t> words;
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        if (tokens[i].kind != TokenKind::Space)
-            words.push_back(i);
-    }
-    auto is = [&](size_t w, QStringView text) {
-        return w < words.size() && QStringView(tokens[words[w]].text).compare(text, Qt::CaseInsensitive) == 0;
-    };
-    if (words.size() < 4 || !is(0, u"select") || !is(1, u"*") || !is(2, u"from")
-        || tokens[words[3]].kind != TokenKind::Identifier)
+    const auto select = selectStar(sql);
+    if (!select)
         return std::nullopt;
-    size_t w = 4;
-    if (w < words.size() && tokens[words[w]].kind == TokenKind::Semicolon)
-        ++w;
-    if (w < words.size() && !is(w, u"where") && !is(w, u"order"))
-        return std::nullopt;
-    EditableSelect result;
-    const QString &table = tokens[words[3]].text;
-    result.table = table.startsWith(u'[') || table.startsWith(u'"') || table.startsWith(u'`') ? quotedName(table)
-                                                                                              : table;
-    QString rest;
-    for (size_t i = words[2]; i < tokens.size(); ++i)
-        rest += tokens[i].text;
-    result.rowSql = u"select ctid, * "_s + rest;
-    return result;
+    const QString &table = select->table;
+    return EditableSelect{table.startsWith(u'[') || table.startsWith(u'"') || table.startsWith(u'`') ? quotedName(table)
+                                                                                                     : table,
+                          u"select ctid, * "_s + select->rest};
 }
 
 } // namespace dmgclr::sqldialect::pg

@@ -1,7 +1,7 @@
 #pragma once
 
 // Translation of the module's statements, written in SQL Server's dialect, into PostgreSQL's.
-// It works on the tokens of database/sqlite/SqlDialect.h and never touches the inside of a string
+// It works on the tokens of database/SqlDialect.h and never touches the inside of a string
 // literal. What it does:
 //   "?" parameters             -> $1, $2, ... in order of appearance
 //   [Name] and "Name"          -> "name" (names compare without regard to case on the server)
@@ -18,7 +18,7 @@
 // Text "+" text needs no translation: the schema defines the operator + for two texts.
 // Date literals ('20231201') compared with a date-time column are read as dates by the server.
 
-#include "database/sqlite/SqlDialect.h"
+#include "database/SqlDialect.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // The server's functions and comparison inside SQLite: the scalar functions the translated
 // statements call, the NOCASE collation, decimal text and stored date text.
 
-#include "database/sqlite/SqlDialect.h"
+#include "database/sqlite/SqliteDialect.h"
 
 #include "base/DecimalDigits.h"
 #include "base/ModuleError.h"

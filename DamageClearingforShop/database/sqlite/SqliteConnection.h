@@ -1,7 +1,7 @@
 #pragma once
 
 // The module's connection on a SQLite database file, speaking SQL Server's dialect: each
-// statement is translated once (database/sqlite/SqlDialect.h), prepared once and kept in a cache
+// statement is translated once (database/sqlite/SqliteDialect.h), prepared once and kept in a cache
 // keyed by its text; later uses reset and rebind the prepared statement.
 //
 // Values: "?" parameters are bound from QVariant (text, whole numbers, double, bool, date,

@@ -5,7 +5,7 @@
 // itself lies in SqliteConnection.cpp, the recordsets in SqliteRecordset.cpp, the value
 // conversion in SqliteValues.cpp. Not for use outside the database layer.
 
-#include "database/sqlite/SqlDialect.h"
+#include "database/sqlite/SqliteDialect.h"
 #include "database/sqlite/SqliteConnection.h"
 
 #include <QList>

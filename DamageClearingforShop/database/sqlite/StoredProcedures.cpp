@@ -1,6 +1,6 @@
 #include "database/sqlite/StoredProcedures.h"
 
-#include "database/sqlite/SqlDialect.h"
+#include "database/sqlite/SqliteDialect.h"
 #include "database/sqlite/SqliteConnection.h"
 
 #include <QDate>
@@ -215,29 +215,18 @@ QHash<QString, StoredProcedure> &registry()
     return procedures;
 }
 
-// "dbo.[spName]" and "spName" name the same procedure.
-QString key(const QString &name)
-{
-    QString k = name.trimmed().toLower();
-    if (k.startsWith(u"dbo."_s) || k.startsWith(u"[dbo]."_s))
-        k = k.mid(k.indexOf(u'.') + 1);
-    if (k.startsWith(u'[') && k.endsWith(u']'))
-        k = k.mid(1, k.size() - 2);
-    return k;
-}
-
 } // namespace
 
 const StoredProcedure *findStoredProcedure(const QString &name)
 {
     auto &procedures = registry();
-    auto it = procedures.constFind(key(name));
+    auto it = procedures.constFind(sqldialect::procedureKey(name));
     return it == procedures.constEnd() ? nullptr : &it.value();
 }
 
 void registerStoredProcedure(const QString &name, StoredProcedure procedure)
 {
-    registry().insert(key(name), std::move(procedure));
+    registry().insert(sqldialect::procedureKey(name), std::move(procedure));
 }
 
 } // namespace dmgclr

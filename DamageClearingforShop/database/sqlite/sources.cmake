@@ -5,6 +5,6 @@ list(APPEND DMGCLR_SOURCES
     database/sqlite/SqliteConnection.h database/sqlite/SqliteConnection.cpp
     database/sqlite/SqliteFaultInjection.h
     database/sqlite/SqliteCore.h database/sqlite/SqliteRecordset.cpp database/sqlite/SqliteValues.cpp
-    database/sqlite/SqlDialect.h database/sqlite/SqlTranslator.cpp database/sqlite/SqlServerFunctions.cpp
+    database/sqlite/SqliteDialect.h database/sqlite/SqlTranslator.cpp database/sqlite/SqlServerFunctions.cpp
     database/sqlite/StoredProcedures.h database/sqlite/StoredProcedures.cpp
 )

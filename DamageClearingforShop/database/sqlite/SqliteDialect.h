@@ -1,9 +1,11 @@
 #pragma once
 
 // Translation of the module's statements, written in SQL Server's dialect, into SQLite's.
-// The translation works token by token and never touches the inside of a string literal.
-// It is a pure function of the text, so a connection translates each statement once and
-// keeps the result.
+// The translation works token by token (the tokens of database/SqlDialect.h) and never
+// touches the inside of a string literal. It is a pure function of the text, so a connection
+// translates each statement once and keeps the result.
+
+#include "database/SqlDialect.h"
 
 #include <QDate>
 #include <QHash>
@@ -20,29 +22,6 @@ struct sqlite3;
 struct sqlite3_context;
 
 namespace dmgclr::sqldialect {
-
-enum class TokenKind {
-    Space,      // blanks, line breaks and comments
-    String,     // '...' with '' inside
-    Identifier, // words, [bracketed] and "quoted" names
-    Number,
-    Parameter,  // ?
-    Operator,   // = <> != < > <= >= + - * / % || and the like
-    Open,       // (
-    Close,      // )
-    Comma,
-    Dot,
-    Semicolon,
-    Other
-};
-
-struct Token {
-    TokenKind kind;
-    QString text;
-};
-
-// Splits a statement into tokens; joining the texts of the tokens gives the statement back.
-std::vector<Token> tokenize(QStringView sql);
 
 // What the translation knows of the database's columns, names in lower case: which hold
 // dates, which hold text, and the decimal(precision, scale) of each table's decimal columns.
