@@ -2,6 +2,8 @@
 
 #include "database/postgresql/SqlDialectPg.h"
 
+#include "database/BufferedRecordset.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
@@ -23,10 +25,6 @@ namespace dmgclr {
 
 namespace {
 
-constexpr qint32 NotUpdatable = 3251;
-constexpr qint32 ObjectClosed = 3704;
-constexpr qint32 FetchBackward = -2147217884;
-constexpr qint32 RowNotFound = -2147217864;
 
 constexpr size_t MaxCachedStatements = 400;
 constexpr int DefaultTimeoutSeconds = 30;
@@ -51,31 +49,6 @@ enum : Oid {
 [[noreturn]] void raise(qint32 number, const QString &description)
 {
     throw ModuleError(number, PgConnection::errorSource(), description);
-}
-
-[[noreturn]] void raiseNoCurrentRecord()
-{
-    raise(ErrorNumber::NoCurrentRecord,
-          u"Either BOF or EOF is True, or the current record has been deleted. Requested operation "
-          "requires a current record."_s);
-}
-
-[[noreturn]] void raiseItemNotFound(QStringView name)
-{
-    raise(ErrorNumber::ItemNotFound,
-          u"Item cannot be found in the collection corresponding to the requested name or ordinal ("_s
-              + name + u")."_s);
-}
-
-[[noreturn]] void raiseNotUpdatable()
-{
-    raise(NotUpdatable, u"Current Recordset does not support updating. This may be a limitation of the "
-                        "provider, or of the selected locktype."_s);
-}
-
-[[noreturn]] void raiseClosed()
-{
-    raise(ObjectClosed, u"Operation is not allowed when the object is closed."_s);
 }
 
 enum class Kind : quint8 { Text, Integer, BigInteger, Decimal, Bool, DateTime, Date, Time };
@@ -277,6 +250,26 @@ public:
     std::unordered_map<QString, std::unique_ptr<Prepared>> statements; // by native text
     QHash<QString, sqldialect::pg::Translation> translations;          // by the module's text
     QHash<QString, int> procedureArguments;
+    QHash<QString, QStringList> primaryKeys; // by table name as written
+
+    // The columns of the table's primary key in their order; empty when it has none.
+    const QStringList &primaryKey(const QString &table)
+    {
+        auto it = primaryKeys.constFind(table);
+        if (it != primaryKeys.constEnd())
+            return *it;
+        const QString routine = u"Recordset.Open"_s;
+        const QString sql = u"select a.attname from pg_index i join pg_attribute a on a.attrelid = i.indrelid "
+                            "and a.attnum = any(i.indkey) where i.indrelid = to_regclass($1) and i.indisprimary "
+                            "order by array_position(i.indkey::int2[], a.attnum)"_s;
+        const QVariantList params{table};
+        Prepared &p = prepare(sql, 1, params, routine);
+        Result r = run(p, params, routine);
+        QStringList columns;
+        for (int row = 0; row < PQntuples(r.get()); ++row)
+            columns.append(QString::fromUtf8(PQgetvalue(r.get(), row, 0)));
+        return *primaryKeys.insert(table, columns);
+    }
 
     ~Core()
     {
@@ -471,200 +464,37 @@ using pgdetail::Shape;
 
 namespace {
 
-// Every recordset: the rows are read from the server in one go (when first needed, for an
-// editable result) and converted field by field as they are read; an editable one, on
-// "select * from TABLE ...", adds and changes rows of that table through their ctid. A row it
-// wrote is read back from the table when it is next read.
-class PgRecordset final : public Recordset {
+// Every recordset (database/BufferedRecordset.h): the rows are read from the server in one go
+// (when first needed, for an editable result) and converted field by field as they are read.
+// An editable one, on "select * from TABLE ...", finds the rows of that table by their primary
+// key (by their ctid on a table without one, which changes whenever the row is written).
+class PgRecordset final : public BufferedRecordset {
 public:
-    struct Row {
-        int source = -1;    // the row of the result it stands for, or -1
-        QByteArray ctid;    // when not from the result
-        QVariantList values;
-        bool stale = false; // written here: read back from the table when next read
-    };
-
     PgRecordset(std::shared_ptr<Core> core, const QString &sql, const Prepared &prepared, QVariantList params,
                 CursorType cursor, QString table)
-        : m_core(std::move(core)), m_sql(sql), m_prepared(prepared), m_generation(m_core->generation),
-          m_shape(prepared.shape), m_params(std::move(params)), m_cursor(cursor), m_table(std::move(table))
+        : BufferedRecordset(PgConnection::errorSource(), cursor, std::move(table)), m_core(std::move(core)),
+          m_sql(sql), m_prepared(prepared), m_generation(m_core->generation), m_shape(prepared.shape),
+          m_params(std::move(params))
     {
-        if (m_table.isEmpty())
+        if (this->table().isEmpty()) {
             fetch();
-    }
-
-    bool eof() const override
-    {
-        if (m_closed)
-            return true;
-        if (m_detached)
-            return false;
-        ensureFetched();
-        return m_pos >= m_rows.size();
-    }
-    void moveNext() override
-    {
-        checkOpen();
-        finishEdit();
-        ensureFetched();
-        if (m_detached) {
-            m_detached.reset();
-            ++m_pos;
             return;
         }
-        if (m_pos >= m_rows.size())
-            raiseNoCurrentRecord();
-        ++m_pos;
-        m_moved = true;
-    }
-    void moveFirst() override
-    {
-        checkOpen();
-        finishEdit();
-        if (m_cursor == CursorType::ForwardOnly && m_moved)
-            raise(FetchBackward, u"Rowset does not support fetching backward."_s);
-        ensureFetched();
-        m_pos = 0;
-    }
-    int fieldCount() const override { return int(m_shape->names.size()); }
-    QString fieldName(int index) const override
-    {
-        if (index < 0 || index >= m_shape->names.size())
-            raiseItemNotFound(QString::number(index));
-        return m_shape->names[index];
-    }
-    QVariant field(int index) const override
-    {
-        checkOpen();
-        if (index < 0 || index >= m_shape->names.size())
-            raiseItemNotFound(QString::number(index));
-        if (m_edit != Edit::None)
-            return m_buffer.values[index];
-        Row *row = currentRow();
-        if (!row)
-            raiseNoCurrentRecord();
-        return value(*row, index);
-    }
-    QVariant field(QStringView name) const override
-    {
-        const int index = m_shape->find(name);
-        if (index < 0)
-            raiseItemNotFound(name);
-        return field(index);
-    }
-    int recordCount() override
-    {
-        checkOpen();
-        if (m_cursor == CursorType::ForwardOnly)
-            return -1;
-        ensureFetched();
-        return int(m_rows.size());
-    }
-    void addNew() override
-    {
-        checkOpen();
-        if (m_table.isEmpty())
-            raiseNotUpdatable();
-        finishEdit();
-        m_edit = Edit::Add;
-        const qsizetype n = m_shape->names.size();
-        if (m_buffer.values.size() != n)
-            m_buffer.values = QVariantList(n);
-        else
-            for (QVariant &v : m_buffer.values)
-                v = QVariant();
-        m_buffer.ctid.clear();
-        m_buffer.source = -1;
-        m_dirty.assign(size_t(n), false);
-    }
-    void setField(QStringView name, const QVariant &value) override
-    {
-        checkOpen();
-        if (m_table.isEmpty())
-            raiseNotUpdatable();
-        const int index = m_shape->find(name);
-        if (index < 0)
-            raiseItemNotFound(name);
-        if (m_edit == Edit::None) {
-            Row *row = currentRow();
-            if (!row)
-                raiseNoCurrentRecord();
-            m_buffer = materialized(*row);
-            m_dirty.assign(size_t(m_shape->names.size()), false);
-            m_edit = Edit::Change;
+        for (const QString &name : m_core->primaryKey(this->table())) {
+            const int index = m_shape->find(name);
+            if (index < 0) {
+                m_key.clear();
+                break;
+            }
+            m_key.push_back(index);
         }
-        m_buffer.values[index] = value;
-        m_dirty[size_t(index)] = true;
-    }
-    void update() override
-    {
-        checkOpen();
-        if (m_table.isEmpty())
-            raiseNotUpdatable();
-        finishEdit();
-    }
-    void close() override
-    {
-        m_edit = Edit::None;
-        m_rows.clear();
-        m_result.reset();
-        m_detached.reset();
-        m_closed = true;
     }
 
 private:
-    enum class Edit { None, Add, Change };
+    const QStringList &columnNames() const override { return m_shape->names; }
+    int columnIndex(QStringView name) const override { return m_shape->find(name); }
 
-    void checkOpen() const
-    {
-        if (m_closed)
-            raiseClosed();
-    }
-    Row *currentRow() const
-    {
-        if (m_detached)
-            return &*m_detached;
-        ensureFetched();
-        return m_pos < m_rows.size() ? &m_rows[m_pos] : nullptr;
-    }
-    void ensureFetched() const
-    {
-        if (!m_fetched)
-            const_cast<PgRecordset *>(this)->fetch();
-    }
-
-    QVariant value(Row &row, int index) const
-    {
-        if (row.stale)
-            refresh(row);
-        if (row.source >= 0)
-            return readValue(m_result.get(), row.source, index + m_shape->offset, m_shape->kinds[size_t(index)]);
-        return row.values[index];
-    }
-    QByteArray ctidOf(const Row &row) const
-    {
-        if (row.source >= 0)
-            return QByteArray(PQgetvalue(m_result.get(), row.source, 0), PQgetlength(m_result.get(), row.source, 0));
-        return row.ctid;
-    }
-    Row materialized(Row &row) const
-    {
-        Row copy;
-        copy.ctid = ctidOf(row);
-        const int n = int(m_shape->names.size());
-        copy.values.reserve(n);
-        for (int i = 0; i < n; ++i)
-            copy.values.append(value(row, i));
-        return copy;
-    }
-
-    // A statement of this recordset, prepared again when the connection dropped its cache.
-    Prepared &statement(const QString &sql, int parameters, const QVariantList &params, const QString &routine)
-    {
-        return m_core->prepare(sql, parameters, params, routine, 1);
-    }
-
-    void fetch()
+    std::vector<Row> readRows() override
     {
         const QString routine = u"Recordset.Open"_s;
         if (m_generation != m_core->generation) {
@@ -678,66 +508,96 @@ private:
         std::vector<Row> rows(static_cast<size_t>(count));
         for (int r = 0; r < count; ++r)
             rows[size_t(r)].source = r;
-        m_rows = std::move(rows);
-        m_fetched = true;
-        m_pos = 0;
-        if (m_detached) {
-            // The rows now include the one added before they were read: stand on it.
-            m_pos = m_rows.size();
-            for (size_t i = 0; i < m_rows.size(); ++i) {
-                if (ctidOf(m_rows[i]) == m_detached->ctid) {
-                    m_pos = i;
-                    break;
-                }
-            }
-            m_detached.reset();
-        }
+        return rows;
     }
 
-    void refresh(Row &row) const
+    QVariant sourceValue(int source, int index) const override
     {
-        const QString routine = u"Recordset.Resync"_s;
-        const QString sql = u"select ctid, * from "_s + m_table + u" where ctid = $1::tid"_s;
-        const QVariantList params{QString::fromLatin1(row.ctid)};
-        Prepared &p = m_core->prepare(sql, 1, params, routine, 1);
-        Result res = m_core->run(p, params, routine);
-        const int n = int(m_shape->names.size());
-        row.values = QVariantList(n);
-        if (PQntuples(res.get()) > 0) {
-            for (int i = 0; i < n; ++i)
-                row.values[i] = readValue(res.get(), 0, i + 1, m_shape->kinds[size_t(i)]);
+        return readValue(m_result.get(), source, index + m_shape->offset, m_shape->kinds[size_t(index)]);
+    }
+
+    // A row's identity: the texts of its primary key's columns, or of its ctid.
+    QStringList identityOf(const PGresult *res, int row, int offset) const
+    {
+        QStringList id;
+        if (m_key.empty()) {
+            id.append(QString::fromUtf8(PQgetvalue(res, row, 0), PQgetlength(res, row, 0)));
+        } else {
+            for (int column : m_key)
+                id.append(QString::fromUtf8(PQgetvalue(res, row, column + offset),
+                                            PQgetlength(res, row, column + offset)));
         }
-        row.stale = false;
+        return id;
+    }
+    QVariant sourceId(int source) const override { return identityOf(m_result.get(), source, m_shape->offset); }
+    // The identity a "returning" clause read.
+    static QStringList returnedIdentity(const PGresult *res)
+    {
+        QStringList id;
+        for (int c = 0; c < PQnfields(res); ++c)
+            id.append(QString::fromUtf8(PQgetvalue(res, 0, c), PQgetlength(res, 0, c)));
+        return id;
     }
 
     static QString column(const QString &name) { return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"'; }
 
-    void finishEdit()
+    // "where ..." finding the row by its identity, its values appended to params; and the
+    // "returning ..." that reads the identity of the row written.
+    QString whereIdentity(const QVariant &id, QVariantList &params) const
     {
-        if (m_edit == Edit::None)
-            return;
-        const Edit edit = m_edit;
-        m_edit = Edit::None; // a failed write leaves no edit pending
-        if (edit == Edit::Add)
-            insertBuffer();
-        else
-            updateBuffer();
+        const QStringList values = id.toStringList();
+        if (m_key.empty()) {
+            params.append(values.value(0));
+            return u" where ctid = $"_s + QString::number(params.size()) + u"::tid"_s;
+        }
+        QString where;
+        for (size_t k = 0; k < m_key.size(); ++k) {
+            params.append(values.value(qsizetype(k)));
+            where += (k == 0 ? u" where "_s : u" and "_s) + column(m_shape->names[m_key[k]]) + u"=$"_s
+                     + QString::number(params.size());
+        }
+        return where;
+    }
+    QString returningIdentity() const
+    {
+        if (m_key.empty())
+            return u" returning ctid"_s;
+        QString columns;
+        for (int k : m_key)
+            columns += (columns.isEmpty() ? u" returning "_s : u","_s) + column(m_shape->names[k]);
+        return columns;
     }
 
-    void insertBuffer()
+    bool readRow(const QVariant &id, QVariantList &values) const override
+    {
+        const QString routine = u"Recordset.Resync"_s;
+        QVariantList params;
+        const QString sql = u"select ctid, * from "_s + table() + whereIdentity(id, params);
+        Prepared &p = m_core->prepare(sql, int(params.size()), params, routine, 1);
+        Result res = m_core->run(p, params, routine);
+        if (PQntuples(res.get()) == 0)
+            return false;
+        const int n = int(m_shape->names.size());
+        values = QVariantList(n);
+        for (int i = 0; i < n; ++i)
+            values[i] = readValue(res.get(), 0, i + 1, m_shape->kinds[size_t(i)]);
+        return true;
+    }
+
+    QVariant insertRow(const std::vector<bool> &dirty, const QVariantList &values) override
     {
         const QString routine = u"Recordset.Update"_s;
         m_insertParams.clear();
-        for (size_t i = 0; i < m_dirty.size(); ++i) {
-            if (m_dirty[i])
-                m_insertParams.append(m_buffer.values[qsizetype(i)]);
+        for (size_t i = 0; i < dirty.size(); ++i) {
+            if (dirty[i])
+                m_insertParams.append(values[qsizetype(i)]);
         }
-        if (m_dirty != m_insertMask || m_insertSql.isEmpty() || m_insertGeneration != m_core->generation) {
+        if (dirty != m_insertMask || m_insertSql.isEmpty() || m_insertGeneration != m_core->generation) {
             QString columns;
             QString marks;
             int at = 0;
-            for (size_t i = 0; i < m_dirty.size(); ++i) {
-                if (!m_dirty[i])
+            for (size_t i = 0; i < dirty.size(); ++i) {
+                if (!dirty[i])
                     continue;
                 if (at > 0) {
                     columns += u',';
@@ -747,59 +607,43 @@ private:
                 marks += u'$' + QString::number(++at);
             }
             if (columns.isEmpty())
-                m_insertSql = u"insert into "_s + m_table + u" default values returning ctid"_s;
+                m_insertSql = u"insert into "_s + table() + u" default values"_s + returningIdentity();
             else
-                m_insertSql = u"insert into "_s + m_table + u" ("_s + columns + u") values ("_s + marks
-                              + u") returning ctid"_s;
+                m_insertSql = u"insert into "_s + table() + u" ("_s + columns + u") values ("_s + marks + u')'
+                              + returningIdentity();
             // The insert stays prepared for the recordset's life: adding many rows binds and
             // runs it, nothing more.
-            m_insert = statement(m_insertSql, int(m_insertParams.size()), m_insertParams, routine);
-            m_insertMask = m_dirty;
+            m_insert = m_core->prepare(m_insertSql, int(m_insertParams.size()), m_insertParams, routine, 1);
+            m_insertMask = dirty;
             m_insertGeneration = m_core->generation;
         }
         Result res = m_core->run(m_insert, m_insertParams, routine);
-        Row added;
-        added.ctid = QByteArray(PQgetvalue(res.get(), 0, 0), PQgetlength(res.get(), 0, 0));
-        added.stale = true;
-        if (m_fetched) {
-            m_rows.push_back(std::move(added));
-            m_pos = m_rows.size() - 1;
-        } else {
-            m_detached = std::move(added);
-        }
+        return returnedIdentity(res.get());
     }
 
-    void updateBuffer()
+    std::optional<QVariant> updateRow(const QVariant &id, const std::vector<bool> &dirty,
+                                      const QVariantList &values) override
     {
         const QString routine = u"Recordset.Update"_s;
         QString sets;
         QVariantList params;
-        for (size_t i = 0; i < m_dirty.size(); ++i) {
-            if (!m_dirty[i])
+        for (size_t i = 0; i < dirty.size(); ++i) {
+            if (!dirty[i])
                 continue;
-            params.append(m_buffer.values[qsizetype(i)]);
+            params.append(values[qsizetype(i)]);
             if (!sets.isEmpty())
                 sets += u',';
             sets += column(m_shape->names[qsizetype(i)]) + u"=$"_s + QString::number(params.size());
         }
-        if (params.isEmpty())
-            return;
-        params.append(QString::fromLatin1(m_buffer.ctid));
-        const QString sql = u"update "_s + m_table + u" set "_s + sets + u" where ctid = $"_s
-                            + QString::number(params.size()) + u"::tid returning ctid"_s;
-        Prepared &p = statement(sql, int(params.size()), params, routine);
+        const QString sql = u"update "_s + table() + u" set "_s + sets + whereIdentity(id, params) + returningIdentity();
+        Prepared &p = m_core->prepare(sql, int(params.size()), params, routine, 1);
         Result res = m_core->run(p, params, routine);
         if (PQntuples(res.get()) == 0)
-            raise(RowNotFound,
-                  u"Row cannot be located for updating. Some values may have been changed since it was last read."_s);
-        Row changed;
-        changed.ctid = QByteArray(PQgetvalue(res.get(), 0, 0), PQgetlength(res.get(), 0, 0));
-        changed.stale = true;
-        if (m_detached)
-            *m_detached = std::move(changed);
-        else if (m_pos < m_rows.size())
-            m_rows[m_pos] = std::move(changed);
+            return std::nullopt;
+        return returnedIdentity(res.get());
     }
+
+    void release() override { m_result.reset(); }
 
     std::shared_ptr<Core> m_core;
     QString m_sql;
@@ -807,20 +651,10 @@ private:
     quint64 m_generation;
     std::shared_ptr<const Shape> m_shape;
     QVariantList m_params;
-    CursorType m_cursor;
-    QString m_table;
+    std::vector<int> m_key; // the primary key's columns; empty: the row is found by its ctid
 
     std::shared_ptr<PGresult> m_result;
-    mutable std::vector<Row> m_rows;
-    mutable size_t m_pos = 0;
-    mutable bool m_fetched = false;
-    mutable std::optional<Row> m_detached; // a row added before the rows were read
-    bool m_moved = false;
-    bool m_closed = false;
 
-    Edit m_edit = Edit::None;
-    Row m_buffer;
-    std::vector<bool> m_dirty;
     std::vector<bool> m_insertMask;
     QString m_insertSql;
     Prepared m_insert;
