@@ -1,5 +1,6 @@
 #include "base/DecimalDigits.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -122,6 +123,28 @@ std::optional<DecimalDigits> digitsOf(QStringView text)
 bool fits(const DecimalDigits &d, int precision, int scale)
 {
     return int(d.whole.size()) <= precision - scale;
+}
+
+std::string fixedText(double v, int scale)
+{
+    DecimalDigits d = digitsOf(v);
+    roundTo(d, scale);
+    return toText(d);
+}
+
+std::optional<quint64> quickUnits(double v, int scale, double maxUnits)
+{
+    if (scale < 0 || scale > 6 || !(std::fabs(v) < 1e9))
+        return std::nullopt;
+    const double y = std::fabs(v) * QuickPowers[scale];
+    if (!(y < maxUnits))
+        return std::nullopt;
+    const double whole = std::floor(y);
+    const double frac = y - whole;
+    // Near a tie, the fifteen significant digits the server keeps decide: the careful way.
+    if (std::fabs(frac - 0.5) < 1e-6)
+        return std::nullopt;
+    return quint64(whole) + (frac > 0.5 ? 1 : 0);
 }
 
 } // namespace dmgclr::decimal

@@ -6,6 +6,7 @@
 // functions both round with it.
 
 #include <QStringView>
+#include <QtGlobal>
 
 #include <optional>
 #include <string>
@@ -30,5 +31,15 @@ DecimalDigits digitsOf(qint64 v);
 std::optional<DecimalDigits> digitsOf(QStringView text);
 // Whether the whole digits fit a decimal(precision, scale).
 bool fits(const DecimalDigits &d, int precision, int scale);
+
+// A double as text with exactly `scale` decimals (at least one whole digit): its 15
+// significant digits rounded by roundTo, "-" only when something other than 0 is left.
+std::string fixedText(double v, int scale);
+
+// The quick way to the same rounding for a modest number not near a tie (|v| < 1e9, scale 0
+// to 6, |v| * 10^scale below maxUnits): |v| rounded to whole units of 10^-scale. nullopt when
+// the careful way (digitsOf, roundTo) must decide: near a tie the 15 significant digits do.
+std::optional<quint64> quickUnits(double v, int scale, double maxUnits);
+inline constexpr double QuickPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
 
 } // namespace dmgclr::decimal

@@ -282,16 +282,9 @@ void fnDecimal(sqlite3_context *ctx, int, sqlite3_value **argv)
     if ((type == SQLITE_FLOAT || type == SQLITE_INTEGER) && scale >= 0 && scale <= 6 && precision - scale >= 9) {
         // A modest number not near a rounding tie: rounded straight away (the same value the
         // careful way gives).
-        static constexpr double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
         const double v = sqlite3_value_double(argv[0]);
-        const double y = std::fabs(v) * powers[scale];
-        if (y < 1e9 * powers[scale]) {
-            const double whole = std::floor(y);
-            const double frac = y - whole;
-            if (std::fabs(frac - 0.5) >= 1e-6)
-                return sqlite3_result_double(ctx, std::copysign((whole + (frac > 0.5 ? 1 : 0)) / powers[scale], v)
-                                                      + 0.0);
-        }
+        if (const auto units = quickUnits(v, scale, 1e9 * QuickPowers[scale]))
+            return sqlite3_result_double(ctx, std::copysign(double(*units) / QuickPowers[scale], v) + 0.0);
     }
     const auto d = decimalArgument(ctx, argv[0], sqlite3_value_int(argv[1]), sqlite3_value_int(argv[2]));
     if (d)
@@ -303,18 +296,10 @@ void fnDecimal(sqlite3_context *ctx, int, sqlite3_value **argv)
 // way must decide.
 int quickDecimalText(double v, int scale, char *out)
 {
-    static constexpr double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
-    if (scale < 0 || scale > 6 || !(std::fabs(v) < 1e9))
+    const auto units = quickUnits(v, scale, 1e9);
+    if (!units)
         return 0;
-    const double y = std::fabs(v) * powers[scale];
-    if (y >= 1e9)
-        return 0;
-    const double whole = std::floor(y);
-    const double frac = y - whole;
-    // Near a tie, the fifteen significant digits the server keeps decide: the careful way.
-    if (std::fabs(frac - 0.5) < 1e-6)
-        return 0;
-    quint64 n = quint64(whole) + (frac > 0.5 ? 1 : 0);
+    quint64 n = *units;
     char digits[24];
     int count = 0;
     do {
