@@ -3,7 +3,7 @@
 // or runs an acceptance script headless.
 
 #include "HostOptions.h"
-#include "ScriptRunner.h"
+#include "scriptrunner/ScriptRunner.h"
 
 #include "services/ModuleContext.h"
 #include "entry/clsShopClearing.h"

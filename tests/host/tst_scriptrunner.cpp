@@ -1,7 +1,7 @@
 // The acceptance-script runner: checks that fail, nested modal windows, unanswered message
 // boxes and bad lines, on a small window of the test's own.
 
-#include "ScriptRunner.h"
+#include "scriptrunner/ScriptRunner.h"
 
 #include "entry/clsShopClearing.h"
 #include "base/MsgBox.h"

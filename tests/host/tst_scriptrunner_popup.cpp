@@ -1,7 +1,7 @@
 // The script command "popup NAME \"entry\"": the chosen entry runs; a missing or disabled
 // entry, or a control that shows no menu, fails its line and the script goes on.
 
-#include "ScriptRunner.h"
+#include "scriptrunner/ScriptRunner.h"
 
 #include "entry/clsShopClearing.h"
 #include "widgets/PopupMenu.h"

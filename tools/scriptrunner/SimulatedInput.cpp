@@ -1,4 +1,4 @@
-#include "SimulatedInput.h"
+#include "scriptrunner/SimulatedInput.h"
 
 #include <QApplication>
 #include <QKeyEvent>

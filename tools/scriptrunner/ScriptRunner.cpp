@@ -1,6 +1,6 @@
-#include "ScriptRunner.h"
+#include "scriptrunner/ScriptRunner.h"
 
-#include "SimulatedInput.h"
+#include "scriptrunner/SimulatedInput.h"
 
 #include "services/ModuleContext.h"
 #include "entry/clsShopClearing.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScriptParser.h"
+#include "scriptrunner/ScriptParser.h"
 
 #include "database/Database.h"
 

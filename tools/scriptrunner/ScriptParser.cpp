@@ -1,4 +1,4 @@
-#include "ScriptParser.h"
+#include "scriptrunner/ScriptParser.h"
 
 namespace dmgclr::host {
 

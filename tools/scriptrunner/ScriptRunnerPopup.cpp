@@ -2,7 +2,7 @@
 // (item) and chooses that entry of the pop-up menu the control shows. A control that shows
 // no menu, or a menu without that entry or with the entry disabled, fails the line.
 
-#include "ScriptRunner.h"
+#include "scriptrunner/ScriptRunner.h"
 
 #include "widgets/PopupMenu.h"
 
