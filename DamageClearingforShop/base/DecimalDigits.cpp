@@ -1,7 +1,7 @@
 #include "base/DecimalDigits.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace dmgclr::decimal {
@@ -57,7 +57,8 @@ DecimalDigits digitsOf(double v)
     if (v == 0)
         return d;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", v);
+    const auto written = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 14);
+    *written.ptr = '\0'; // the same text as printf's "%.14e"
     const char *p = buf;
     if (*p == '-') {
         d.negative = true;
@@ -125,8 +126,39 @@ bool fits(const DecimalDigits &d, int precision, int scale)
     return int(d.whole.size()) <= precision - scale;
 }
 
+int quickText(double v, int scale, char *out)
+{
+    const auto units = quickUnits(v, scale, 1e9);
+    if (!units)
+        return 0;
+    quint64 n = *units;
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (count <= scale)
+        digits[count++] = '0';
+    int len = 0;
+    bool zero = true;
+    for (int i = 0; i < count; ++i)
+        zero = zero && digits[i] == '0';
+    if (v < 0 && !zero)
+        out[len++] = '-';
+    for (int i = count - 1; i >= 0; --i) {
+        out[len++] = digits[i];
+        if (i == scale && scale > 0)
+            out[len++] = '.';
+    }
+    return len;
+}
+
 std::string fixedText(double v, int scale)
 {
+    char quick[40];
+    if (const int n = quickText(v, scale, quick))
+        return std::string(quick, size_t(n));
     DecimalDigits d = digitsOf(v);
     roundTo(d, scale);
     return toText(d);

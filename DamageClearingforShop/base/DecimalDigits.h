@@ -41,5 +41,8 @@ std::string fixedText(double v, int scale);
 // the careful way (digitsOf, roundTo) must decide: near a tie the 15 significant digits do.
 std::optional<quint64> quickUnits(double v, int scale, double maxUnits);
 inline constexpr double QuickPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+// fixedText's text by the quick way, written straight into `out` (at least 32 chars) for
+// |v| * 10^scale below 1e9; answers the length, or 0 when the careful way must decide.
+int quickText(double v, int scale, char *out);
 
 } // namespace dmgclr::decimal

@@ -291,37 +291,6 @@ void fnDecimal(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_double(ctx, std::strtod(toText(*d).c_str(), nullptr));
 }
 
-// The text of a number rounded to `scale` decimals, written straight into `out`, for the usual
-// case of a modest number not near a rounding tie; answers the length, or 0 when the careful
-// way must decide.
-int quickDecimalText(double v, int scale, char *out)
-{
-    const auto units = quickUnits(v, scale, 1e9);
-    if (!units)
-        return 0;
-    quint64 n = *units;
-    char digits[24];
-    int count = 0;
-    do {
-        digits[count++] = char('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    while (count <= scale)
-        digits[count++] = '0';
-    int len = 0;
-    bool zero = true;
-    for (int i = 0; i < count; ++i)
-        zero = zero && digits[i] == '0';
-    if (v < 0 && !zero)
-        out[len++] = '-';
-    for (int i = count - 1; i >= 0; --i) {
-        out[len++] = digits[i];
-        if (i == scale && scale > 0)
-            out[len++] = '.';
-    }
-    return len;
-}
-
 // cast(cast(x as decimal(p,s)) as varchar(n)): the decimal's text with exactly s decimals.
 void fnDecimalText(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -333,7 +302,7 @@ void fnDecimalText(sqlite3_context *ctx, int, sqlite3_value **argv)
     const int length = sqlite3_value_int(argv[3]);
     if ((type == SQLITE_FLOAT || type == SQLITE_INTEGER) && sqlite3_value_int(argv[4]) == 0) {
         char buf[40];
-        const int n = quickDecimalText(sqlite3_value_double(argv[0]), scale, buf);
+        const int n = quickText(sqlite3_value_double(argv[0]), scale, buf);
         const int wholeDigits = n - scale - (scale > 0 ? 1 : 0) - (buf[0] == '-' ? 1 : 0);
         const bool leadingZero = wholeDigits == 1 && buf[buf[0] == '-' ? 1 : 0] == '0';
         if (n > 0 && (leadingZero ? 0 : wholeDigits) <= precision - scale && (length < 0 || n <= length))
