@@ -2,18 +2,18 @@
 // module's component by ProgID, hands it the log-in and shows it; or builds a demo database;
 // or runs an acceptance script headless.
 
-#include "DatabaseMaintenance.h"
+#include "database/setup/DatabaseMaintenance.h"
 #include "HostOptions.h"
-#include "ScriptRunner.h"
+#include "scriptrunner/ScriptRunner.h"
 
 #include "services/ModuleContext.h"
 #include "entry/clsShopClearing.h"
-#include "platform/MsgBox.h"
-#include "platform/QtMessageBoxHandler.h"
-#include "services/DemoData.h"
-#include "services/Schema.h"
-#include "services/OpenDatabase.h"
-#include "services/SqliteConnection.h"
+#include "base/MsgBox.h"
+#include "widgets/QtMessageBoxHandler.h"
+#include "database/setup/DemoData.h"
+#include "database/setup/Schema.h"
+#include "database/setup/OpenDatabase.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <QApplication>
 #include <QGuiApplication>

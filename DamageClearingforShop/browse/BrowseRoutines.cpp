@@ -1,11 +1,11 @@
 #include "browse/BrowseRoutines.h"
-#include "platform/ModuleConstants.h"
+#include "base/ModuleConstants.h"
 
 #include "browse/FrmMaster.h"
 #include "entry/ModuleForms.h"
 #include "module/basShopClearing.h"
 #include "platform/FlexGrid.h"
-#include "platform/ModuleError.h"
+#include "base/ModuleError.h"
 #include "services/ReportError.h"
 
 #include <QPushButton>

@@ -3,7 +3,7 @@
 #include "browse/FrmMaster.h"
 
 #include "entry/ModuleForms.h"
-#include "platform/ModalWindows.h"
+#include "widgets/ModalWindows.h"
 #include "report/PrintOutput.h"
 #include "report/PrintSettings.h"
 #include "printing/PrintWindows.h"

@@ -3,8 +3,8 @@
 #include "clearing/ClearingStore.h"
 
 #include "services/ModuleContext.h"
-#include "platform/Convert.h"
-#include "platform/ModuleError.h"
+#include "base/Convert.h"
+#include "base/ModuleError.h"
 #include "services/ReportError.h"
 #include "services/clsCoreDb.h"
 

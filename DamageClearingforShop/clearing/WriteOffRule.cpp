@@ -1,6 +1,6 @@
 #include "clearing/WriteOffRule.h"
 
-#include "platform/Convert.h"
+#include "base/Convert.h"
 
 namespace dmgclr {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ComponentRegistry.h"
-#include "services/Database.h"
+#include "base/ComponentRegistry.h"
+#include "database/Database.h"
 
 #include <QDateTime>
 #include <QString>

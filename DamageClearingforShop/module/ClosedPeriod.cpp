@@ -1,6 +1,6 @@
 #include "module/ClosedPeriod.h"
 
-#include "platform/Convert.h"
+#include "base/Convert.h"
 
 namespace dmgclr {
 

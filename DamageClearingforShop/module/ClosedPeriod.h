@@ -5,7 +5,7 @@
 // clearing saved with a process date that is not after it would never be listed again.
 // Saving is refused there with a message; browsing, printing and cancelling go on.
 
-#include "services/Database.h"
+#include "database/Database.h"
 
 #include <QDate>
 #include <QDateTime>

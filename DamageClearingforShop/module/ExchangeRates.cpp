@@ -1,11 +1,11 @@
 // The exchange-rate text of a clearing and the currency lookups around it.
 
 #include "module/basShopClearing.h"
-#include "platform/ModuleConstants.h"
+#include "base/ModuleConstants.h"
 
 #include "services/ModuleContext.h"
-#include "platform/Convert.h"
-#include "platform/ModuleError.h"
+#include "base/Convert.h"
+#include "base/ModuleError.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 #include "module/InputHelpers.h"
-#include "platform/ModuleConstants.h"
+#include "base/ModuleConstants.h"
 
 #include "platform/Keystrokes.h"
-#include "platform/ModuleError.h"
-#include "platform/MsgBox.h"
+#include "base/ModuleError.h"
+#include "base/MsgBox.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 #include "module/basShopClearing.h"
 
 #include "services/ModuleContext.h"
-#include "platform/Convert.h"
+#include "base/Convert.h"
 #include "platform/FlexGrid.h"
 #include "platform/ListView.h"
 #include "services/ReportError.h"

@@ -1,10 +1,10 @@
 // User rights, the browse grid's cancelled rows and user names.
 
 #include "module/basShopClearing.h"
-#include "platform/ModuleConstants.h"
+#include "base/ModuleConstants.h"
 
 #include "services/ModuleContext.h"
-#include "platform/Convert.h"
+#include "base/Convert.h"
 #include "platform/FlexGrid.h"
 #include "services/ReportError.h"
 

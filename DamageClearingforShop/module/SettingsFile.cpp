@@ -1,11 +1,11 @@
 // The settings file reader: lines of the form "name :=value".
 
 #include "module/basShopClearing.h"
-#include "platform/ModuleConstants.h"
+#include "base/ModuleConstants.h"
 
 #include "services/ModuleContext.h"
-#include "platform/ModuleError.h"
-#include "platform/MsgBox.h"
+#include "base/ModuleError.h"
+#include "base/MsgBox.h"
 #include "services/ReportError.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "platform/FlexGrid.h"
 #include "platform/PlatformColor.h"
 
-#include "platform/Convert.h"
-#include "platform/ModuleError.h"
+#include "base/Convert.h"
+#include "base/ModuleError.h"
 
 #include <QColor>
 

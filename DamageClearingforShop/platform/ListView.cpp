@@ -1,6 +1,6 @@
 #include "platform/ListView.h"
 
-#include "platform/ModuleError.h"
+#include "base/ModuleError.h"
 
 #include <algorithm>
 #include <numeric>

@@ -2,11 +2,11 @@
 
 #include "report/ReportOutput.h"
 
-#include "platform/ComponentRegistry.h"
-#include "platform/Convert.h"
-#include "platform/ModuleConstants.h"
-#include "platform/ModuleError.h"
-#include "platform/ReportEngine.h"
+#include "base/ComponentRegistry.h"
+#include "base/Convert.h"
+#include "base/ModuleConstants.h"
+#include "base/ModuleError.h"
+#include "base/ReportEngine.h"
 #include "report/PrintOutput.h"
 #include "report/TextReport.h"
 

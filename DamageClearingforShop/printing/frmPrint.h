@@ -8,7 +8,7 @@
 // leaves the dialog open; Cancel and Esc close it.
 
 #include "clearing/Clearing.h"
-#include "platform/ReportEngine.h"
+#include "base/ReportEngine.h"
 
 #include <QDialog>
 

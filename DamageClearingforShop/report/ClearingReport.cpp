@@ -3,9 +3,9 @@
 #include "report/ClearingReportSource.h"
 
 #include "services/ModuleContext.h"
-#include "platform/Convert.h"
-#include "platform/ModuleError.h"
-#include "services/Database.h"
+#include "base/Convert.h"
+#include "base/ModuleError.h"
+#include "database/Database.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // engine's preview: the clearing's header and its items, one row per item. Values are bound;
 // nothing of the user's text ever becomes part of a statement.
 
-#include "services/Database.h"
+#include "database/Database.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "services/ModuleContext.h"
 #include "module/basShopClearing.h"
-#include "platform/Convert.h"
+#include "base/Convert.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "report/ReportOutput.h"
 
-#include "platform/ModuleConstants.h"
-#include "platform/ModuleError.h"
+#include "base/ModuleConstants.h"
+#include "base/ModuleError.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,14 +3,15 @@
 #include "report/ClearingReportSource.h"
 
 #include "services/ModuleContext.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Convert.h"
-#include "platform/ModuleConstants.h"
-#include "platform/ModuleError.h"
-#include "platform/MsgBox.h"
+#include "base/ComponentRegistry.h"
+#include "base/Convert.h"
+#include "base/DecimalDigits.h"
+#include "base/ModuleConstants.h"
+#include "base/ModuleError.h"
+#include "base/MsgBox.h"
 #include "report/PrintSettings.h"
 #include "report/ReportOutput.h"
-#include "services/Database.h"
+#include "database/Database.h"
 #include "services/ReportError.h"
 #include "services/clsCoreDb.h"
 
@@ -20,7 +21,6 @@
 #include <QStringEncoder>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace dmgclr {
@@ -120,52 +120,8 @@ QString fixedDecimals(double value, int decimals)
 {
     if (!std::isfinite(value) || std::fabs(value) >= 1e15)
         return convert::formatNumber(value, decimals == 2 ? u"0.00"_s : u"0.000"_s);
-    // The value taken to 15 significant digits, then rounded half away from zero.
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14);
-    // buffer: d.dddddddddddddde[+-]xx
-    char digits[15];
-    digits[0] = buffer[0];
-    std::copy(buffer + 2, buffer + 16, digits + 1);
-    // The text is not terminated: read the exponent up to the end to_chars reported, never
-    // beyond (stale bytes after it once turned 2.000 into 200000.000).
-    int exponent = 0;
-    const char *exponentStart = buffer + 17;
-    if (*exponentStart == '+')
-        ++exponentStart;
-    std::from_chars(exponentStart, result.ptr, exponent);
-    // Digits before the point: exponent + 1. Keep exponent + 1 + decimals digits.
-    const int keep = exponent + 1 + decimals;
-    std::string kept;   // the kept digits, the whole part first
-    if (keep >= 0) {
-        for (int i = 0; i < keep; ++i)
-            kept += i < 15 ? digits[i] : '0';
-        bool up = keep < 15 && digits[keep] >= '5';
-        if (up) {
-            int i = int(kept.size()) - 1;
-            for (; i >= 0; --i) {
-                if (kept[size_t(i)] == '9') {
-                    kept[size_t(i)] = '0';
-                } else {
-                    ++kept[size_t(i)];
-                    break;
-                }
-            }
-            if (i < 0)
-                kept.insert(kept.begin(), '1');
-        }
-    }
-    // Pad to at least one whole digit and the decimals.
-    if (int(kept.size()) < decimals + 1)
-        kept.insert(0, size_t(decimals + 1 - int(kept.size())), '0');
-    const bool zero = kept.find_first_not_of('0') == std::string::npos;
-    std::string out = (value < 0 && !zero) ? "-" : "";
-    const size_t whole = kept.size() - size_t(decimals);
-    const size_t firstDigit = std::min(kept.find_first_not_of('0'), whole - 1);
-    out.append(kept, firstDigit, whole - firstDigit);
-    out += '.';
-    out.append(kept, whole, size_t(decimals));
-    return QString::fromLatin1(out);
+    // The module's one rounding: 15 significant digits, then half away from zero.
+    return QString::fromStdString(decimal::fixedText(value, decimals));
 }
 
 QString fnSpaces(int n)

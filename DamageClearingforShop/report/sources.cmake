@@ -1,6 +1,6 @@
 # The printed clearing without windows: print settings, the one reader of a clearing's report
 # data, the text report, the report engine's layout and painting, and the output ports.
-list(APPEND DMGCLR_CORE_SOURCES
+list(APPEND DMGCLR_SOURCES
     report/ClearingReportSource.h report/ClearingReportSource.cpp
     report/PrintSettings.h report/PrintSettings.cpp
     report/TextReport.h report/TextReport.cpp

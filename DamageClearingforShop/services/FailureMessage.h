@@ -10,7 +10,7 @@
 // violation), the engine's own wording (SQLite's messages are fixed English texts) and the
 // server's SQLSTATE, which the PostgreSQL connection appends as "[SQLSTATE xxxxx]".
 
-#include "platform/ModuleError.h"
+#include "base/ModuleError.h"
 
 #include <QString>
 

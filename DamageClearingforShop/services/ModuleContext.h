@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/Database.h"
-#include "platform/ModuleConstants.h"
+#include "database/Database.h"
+#include "base/ModuleConstants.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "services/ReportError.h"
 
 #include "services/ModuleContext.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Convert.h"
+#include "base/ComponentRegistry.h"
+#include "base/Convert.h"
 #include "services/clsCoreDb.h"
 #include "services/clsFaultKit.h"
 

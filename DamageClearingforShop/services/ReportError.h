@@ -3,7 +3,7 @@
 // fnReportError: where every trapping routine of the module ends on error. Logs the error
 // through the error component, with the user's name looked up; shows nothing, raises nothing.
 
-#include "platform/ModuleError.h"
+#include "base/ModuleError.h"
 
 #include <QString>
 

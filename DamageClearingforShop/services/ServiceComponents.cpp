@@ -3,7 +3,7 @@
 // asks the linker for dmgclr_service_components (see CMakeLists.txt), which brings the file
 // and its registration in.
 
-#include "platform/ComponentRegistry.h"
+#include "base/ComponentRegistry.h"
 #include "services/clsAuditKit.h"
 #include "services/clsCoreDb.h"
 #include "services/clsCoreGen.h"

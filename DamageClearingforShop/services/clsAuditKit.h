@@ -5,8 +5,8 @@
 // (inside the caller's transaction, so a rolled-back save leaves no audit row). SaveInToTag
 // and DataChanged tell whether the user changed a window's input controls.
 
-#include "platform/ComponentRegistry.h"
-#include "services/Database.h"
+#include "base/ComponentRegistry.h"
+#include "database/Database.h"
 
 #include <QDateTime>
 #include <QString>

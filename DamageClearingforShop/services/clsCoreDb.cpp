@@ -1,6 +1,6 @@
 #include "services/clsCoreDb.h"
 
-#include "platform/Convert.h"
+#include "base/Convert.h"
 #include "platform/ListView.h"
 
 #include <QRegularExpression>

@@ -5,8 +5,8 @@
 // its own "where ..." condition. The statements are assembled from the module's own pieces
 // (table, column and id expressions); user text never reaches this component.
 
-#include "platform/ComponentRegistry.h"
-#include "services/Database.h"
+#include "base/ComponentRegistry.h"
+#include "database/Database.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,6 +1,6 @@
 #include "services/clsCoreGen.h"
 
-#include "platform/ModuleError.h"
+#include "base/ModuleError.h"
 
 #include <QObject>
 #include <QVariant>

@@ -2,7 +2,7 @@
 
 // CoreKit.clsCoreGen: input validation for text boxes.
 
-#include "platform/ComponentRegistry.h"
+#include "base/ComponentRegistry.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "services/clsFaultKit.h"
 
 #include "services/ModuleContext.h"
-#include "platform/ModuleError.h"
+#include "base/ModuleError.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -4,7 +4,7 @@
 // context's connection; when that cannot be done it warns on the log channel instead. It
 // never raises. The last tracked errors are also kept in memory for the process.
 
-#include "platform/ComponentRegistry.h"
+#include "base/ComponentRegistry.h"
 
 #include <QDateTime>
 #include <QList>

@@ -3,8 +3,8 @@
 // GridKit.clsGridKit: per-user column widths of the module's grids and sizes of its windows
 // (table GridLayout, keyed by user, company, grid or window name and column).
 
-#include "platform/ComponentRegistry.h"
-#include "services/Database.h"
+#include "base/ComponentRegistry.h"
+#include "database/Database.h"
 
 #include <QSize>
 #include <QString>

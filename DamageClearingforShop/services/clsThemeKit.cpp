@@ -1,6 +1,6 @@
 #include "services/clsThemeKit.h"
 
-#include "platform/ModuleError.h"
+#include "base/ModuleError.h"
 
 #include <QColor>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 // ThemeKit.clsThemeKit: the suite's window colours.
 
-#include "platform/ComponentRegistry.h"
+#include "base/ComponentRegistry.h"
 
 #include <QPalette>
 

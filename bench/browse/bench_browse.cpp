@@ -20,10 +20,10 @@
 
 #include "browse/FrmMaster.h"
 #include "services/ModuleContext.h"
-#include "platform/Convert.h"
+#include "base/Convert.h"
 #include "platform/FlexGrid.h"
-#include "services/DemoData.h"
-#include "services/SqliteConnection.h"
+#include "database/setup/DemoData.h"
+#include "database/sqlite/SqliteConnection.h"
 #include "services/clsFaultKit.h"
 
 #include <QApplication>

@@ -11,8 +11,8 @@
 // ratio layer time / bare time, one per line: "ratio NAME VALUE". Lines starting with "#" give
 // the times of each run.
 
-#include "services/Schema.h"
-#include "services/SqliteConnection.h"
+#include "database/setup/Schema.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -18,10 +18,10 @@
 #include "entry/ModuleForms.h"
 #include "platform/FlexGrid.h"
 #include "platform/ListView.h"
-#include "platform/MsgBox.h"
-#include "services/DemoData.h"
+#include "base/MsgBox.h"
+#include "database/setup/DemoData.h"
 #include "services/ModuleContext.h"
-#include "services/SqliteConnection.h"
+#include "database/sqlite/SqliteConnection.h"
 #include "services/clsFaultKit.h"
 
 #include <QApplication>

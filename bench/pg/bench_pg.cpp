@@ -15,8 +15,8 @@
 // scripts/bench-pg.sh starts a throwaway cluster for it. The work is done in a schema of its
 // own, dropped at the end.
 
-#include "services/PgConnection.h"
-#include "services/Schema.h"
+#include "database/postgresql/PgConnection.h"
+#include "database/setup/Schema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -11,13 +11,13 @@
 // median over the runs. Lines starting with "#" give the times of each run.
 
 #include "services/ModuleContext.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/ReportEngine.h"
+#include "base/ComponentRegistry.h"
+#include "base/ReportEngine.h"
 #include "report/PrintOutput.h"
 #include "printing/PrintWindows.h"
 #include "report/TextReport.h"
-#include "services/DemoData.h"
-#include "services/SqliteConnection.h"
+#include "database/setup/DemoData.h"
+#include "database/sqlite/SqliteConnection.h"
 #include "services/clsFaultKit.h"
 
 #include <QApplication>

@@ -6,11 +6,11 @@
 
 #include "browse/FrmMaster.h"
 #include "services/ModuleContext.h"
-#include "platform/ComponentRegistry.h"
+#include "base/ComponentRegistry.h"
 #include "platform/FlexGrid.h"
-#include "platform/MsgBox.h"
-#include "services/Schema.h"
-#include "services/SqliteConnection.h"
+#include "base/MsgBox.h"
+#include "database/setup/Schema.h"
+#include "database/sqlite/SqliteConnection.h"
 #include "services/clsFaultKit.h"
 
 #include <QApplication>

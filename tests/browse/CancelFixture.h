@@ -11,7 +11,7 @@
 #include "TestDatabase.h"
 
 #include "entry/ModuleForms.h"
-#include "services/StoredProcedures.h"
+#include "database/sqlite/StoredProcedures.h"
 
 #include <QMap>
 #include <QTemporaryDir>

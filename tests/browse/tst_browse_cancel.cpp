@@ -7,9 +7,9 @@
 #include "CancelFixture.h"
 
 #include "browse/frmcancelreason.h"
-#include "platform/FlexGridView.h"
-#include "platform/ModalWindows.h"
-#include "platform/MousePointer.h"
+#include "widgets/FlexGridView.h"
+#include "widgets/ModalWindows.h"
+#include "widgets/MousePointer.h"
 
 #include <QLabel>
 #include <QLineEdit>

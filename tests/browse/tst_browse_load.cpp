@@ -6,8 +6,8 @@
 
 #include "browse/BrowseRoutines.h"
 #include "entry/ModuleForms.h"
-#include "platform/FlexGridView.h"
-#include "platform/ModuleError.h"
+#include "widgets/FlexGridView.h"
+#include "base/ModuleError.h"
 #include "services/clsThemeKit.h"
 
 #include <QComboBox>

@@ -4,9 +4,9 @@
 
 #include "BrowseFixture.h"
 
-#include "platform/FlexGridView.h"
+#include "widgets/FlexGridView.h"
 
-#include "platform/ReadableColors.h"
+#include "widgets/ReadableColors.h"
 
 #include <QComboBox>
 #include <QLineEdit>

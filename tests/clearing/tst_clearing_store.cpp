@@ -5,9 +5,9 @@
 #include "clearing/ClearingStore.h"
 #include "clearing/WriteOffRule.h"
 #include "services/ModuleContext.h"
-#include "services/PgConnection.h"
-#include "services/Schema.h"
-#include "services/SqliteConnection.h"
+#include "database/postgresql/PgConnection.h"
+#include "database/setup/Schema.h"
+#include "database/sqlite/SqliteConnection.h"
 #include "services/clsAuditKit.h"
 #include "services/clsCoreDb.h"
 

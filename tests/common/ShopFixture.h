@@ -7,7 +7,7 @@
 // before any clearing.
 
 #include "services/ModuleContext.h"
-#include "platform/ComponentRegistry.h"
+#include "base/ComponentRegistry.h"
 #include "services/clsFaultKit.h"
 
 #include "TestDatabase.h"

@@ -12,9 +12,9 @@
 // Usage, in init() or at the top of a test function:
 //     DMGCLR_FRESH_DATABASE(m_db);   // skips the test when the server is not available
 
-#include "services/PgConnection.h"
-#include "services/Schema.h"
-#include "services/SqliteConnection.h"
+#include "database/postgresql/PgConnection.h"
+#include "database/setup/Schema.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -1,6 +1,6 @@
 // The SQLite connection: values in and out, results, transactions, failures and editing.
 
-#include "services/SqliteConnection.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <QtTest>
 

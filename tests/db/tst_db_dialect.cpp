@@ -1,8 +1,8 @@
 // The SQL Server dialect on SQLite: each translated construct against the server's meaning.
 
-#include "services/Schema.h"
-#include "services/SqlDialect.h"
-#include "services/SqliteConnection.h"
+#include "database/setup/Schema.h"
+#include "database/sqlite/SqliteDialect.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <QtTest>
 

@@ -4,7 +4,7 @@
 
 #include "TestDatabase.h"
 
-#include "services/OpenDatabase.h"
+#include "database/setup/OpenDatabase.h"
 
 #include <QtTest>
 
@@ -64,6 +64,7 @@ private slots:
     void failuresCarryNumbers();
     void failedSavepointKeepsOuterWork();
     void editableRecordset();
+    void rowsWrittenElsewhere();
     void lockedRowWaitsThenFails();
     void databaseArgument_data();
     void databaseArgument();
@@ -416,6 +417,57 @@ void TestDbLayer::editableRecordset()
     auto readOnly = m_db->open(u"select dchclearingid from LOsShopDamageClearingHeader"_s);
     QCOMPARE(errorOf([&] { readOnly->addNew(); }), 3251);
     QCOMPARE(errorOf([&] { readOnly->setField(u"dchclearingid", 1); }), 3251);
+}
+
+void TestDbLayer::rowsWrittenElsewhere()
+{
+    // Rows of an editable result that another statement changes or deletes meanwhile: every
+    // engine finds a row by its identity in the table, whatever else was written to it.
+    for (int id : {1, 2, 3})
+        m_db->execute(InsertHeader, {id, u"DC%1"_s.arg(id), 1, QDateTime(QDate(2023, 3, id), QTime(9, 0)), u"first"_s});
+    auto rs = m_db->open(u"select * from LosShopDamageClearingheader order by dchclearingid"_s, CursorType::Keyset,
+                         LockType::Optimistic);
+
+    // Changed elsewhere, then here: both changes are kept, and the row reads back whole.
+    QCOMPARE(rs->field(u"dchclearingid").toInt(), 1);
+    m_db->execute(u"update LOsShopDamageClearingHeader set dchRemarks = 'theirs' where dchclearingid = 1"_s);
+    rs->setField(u"dchclearingdoneby", u"Ravi"_s);
+    rs->update();
+    QCOMPARE(rs->field(u"dchRemarks").toString(), u"theirs"_s);
+    QCOMPARE(rs->field(u"dchclearingdoneby").toString(), u"Ravi"_s);
+
+    // Deleted elsewhere, then changed here: the update fails and says so.
+    rs->moveNext();
+    QCOMPARE(rs->field(u"dchclearingid").toInt(), 2);
+    m_db->execute(u"delete from LOsShopDamageClearingHeader where dchclearingid = 2"_s);
+    rs->setField(u"dchRemarks", u"mine"_s);
+    QString description;
+    QCOMPARE(errorOf([&] { rs->update(); }, &description), -2147217864);
+    QVERIFY2(description.startsWith(u"Row cannot be located for updating."_s), qPrintable(description));
+
+    // Written here, then deleted elsewhere: it reads as written here, not as an empty row.
+    rs->moveNext();
+    rs->setField(u"dchRemarks", u"written"_s);
+    rs->update();
+    m_db->execute(u"delete from LOsShopDamageClearingHeader where dchclearingid = 3"_s);
+    QCOMPARE(rs->field(u"dchRemarks").toString(), u"written"_s);
+    QCOMPARE(rs->field(u"dchclearingid").toInt(), 3);
+    rs->close();
+
+    // Added here, then changed elsewhere before it is read: it reads back as changed.
+    auto added = m_db->open(u"select * from LosShopDamageClearingheader where dchclearingid = 9"_s, CursorType::Keyset,
+                            LockType::Optimistic);
+    added->addNew();
+    added->setField(u"dchclearingID", 9);
+    added->setField(u"dchclearingno", u"DC9"_s);
+    added->setField(u"dchshopid", 1);
+    added->setField(u"dchclearingdate", QDateTime(QDate(2023, 3, 9), QTime(9, 0)));
+    added->setField(u"dchRemarks", u"added"_s);
+    added->update();
+    m_db->execute(u"update LOsShopDamageClearingHeader set dchRemarks = 'theirs' where dchclearingid = 9"_s);
+    QCOMPARE(added->field(u"dchRemarks").toString(), u"theirs"_s);
+    QCOMPARE(added->recordCount(), 1);
+    QCOMPARE(added->field(u"dchclearingno").toString(), u"DC9"_s);
 }
 
 void TestDbLayer::lockedRowWaitsThenFails()

@@ -1,8 +1,8 @@
 // Opening a database: another program's file, locks held by others, the checks before the
 // module is shown, waits without a time-out and read-only files and folders.
 
-#include "services/Schema.h"
-#include "services/SqliteConnection.h"
+#include "database/setup/Schema.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <QtTest>
 

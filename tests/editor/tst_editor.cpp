@@ -6,9 +6,9 @@
 #include "EditorFixture.h"
 
 #include "clearing/ClearingRoutines.h"
-#include "platform/ListViewView.h"
-#include "services/StoredProcedures.h"
-#include "platform/PopupMenu.h"
+#include "widgets/ListViewView.h"
+#include "database/sqlite/StoredProcedures.h"
+#include "widgets/PopupMenu.h"
 
 #include <QAction>
 #include <QMenu>

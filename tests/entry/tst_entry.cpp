@@ -5,10 +5,10 @@
 #include "services/ModuleContext.h"
 #include "entry/clsShopClearing.h"
 #include "platform/FlexGrid.h"
-#include "platform/ModalWindows.h"
-#include "platform/MsgBox.h"
-#include "services/DemoData.h"
-#include "services/SqliteConnection.h"
+#include "widgets/ModalWindows.h"
+#include "base/MsgBox.h"
+#include "database/setup/DemoData.h"
+#include "database/sqlite/SqliteConnection.h"
 #include "services/clsFaultKit.h"
 
 #include <QApplication>

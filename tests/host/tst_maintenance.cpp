@@ -2,10 +2,10 @@
 // start-up does not; the backup is a whole, checked copy made while another till writes,
 // and never replaces a file or leaves a half-made one under its name.
 
-#include "DatabaseMaintenance.h"
+#include "database/setup/DatabaseMaintenance.h"
 
-#include "platform/ModuleError.h"
-#include "services/SqliteConnection.h"
+#include "base/ModuleError.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <QFile>
 #include <QTemporaryDir>

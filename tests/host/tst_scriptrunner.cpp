@@ -1,11 +1,11 @@
 // The acceptance-script runner: checks that fail, nested modal windows, unanswered message
 // boxes and bad lines, on a small window of the test's own.
 
-#include "ScriptRunner.h"
+#include "scriptrunner/ScriptRunner.h"
 
 #include "entry/clsShopClearing.h"
-#include "platform/MsgBox.h"
-#include "services/SqliteConnection.h"
+#include "base/MsgBox.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <QApplication>
 #include <QDialog>

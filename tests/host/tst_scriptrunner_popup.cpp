@@ -1,11 +1,11 @@
 // The script command "popup NAME \"entry\"": the chosen entry runs; a missing or disabled
 // entry, or a control that shows no menu, fails its line and the script goes on.
 
-#include "ScriptRunner.h"
+#include "scriptrunner/ScriptRunner.h"
 
 #include "entry/clsShopClearing.h"
-#include "platform/PopupMenu.h"
-#include "services/SqliteConnection.h"
+#include "widgets/PopupMenu.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,9 +4,9 @@
 // connection, for the module routine tests.
 
 #include "services/ModuleContext.h"
-#include "platform/ModuleError.h"
-#include "services/Schema.h"
-#include "services/SqliteConnection.h"
+#include "base/ModuleError.h"
+#include "database/setup/Schema.h"
+#include "database/sqlite/SqliteConnection.h"
 #include "services/clsFaultKit.h"
 
 #include <QList>

@@ -1,8 +1,8 @@
 // Enter-as-Tab and the required-field check on real controls.
 
 #include "module/InputHelpers.h"
-#include "platform/ModuleError.h"
-#include "platform/MsgBox.h"
+#include "base/ModuleError.h"
+#include "base/MsgBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "ModuleTestDb.h"
 
 #include "module/basShopClearing.h"
-#include "platform/Convert.h"
+#include "base/Convert.h"
 #include "platform/FlexGrid.h"
 #include "platform/ListView.h"
 

@@ -3,7 +3,7 @@
 #include "ModuleTestDb.h"
 
 #include "module/basShopClearing.h"
-#include "platform/MsgBox.h"
+#include "base/MsgBox.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "platform/Convert.h"
-#include "platform/ModuleError.h"
+#include "base/Convert.h"
+#include "base/ModuleError.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 #include "platform/FlexGrid.h"
-#include "platform/ModuleError.h"
+#include "base/ModuleError.h"
 
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>

@@ -1,5 +1,5 @@
 #include "platform/ListView.h"
-#include "platform/ModuleError.h"
+#include "base/ModuleError.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "platform/MsgBox.h"
+#include "base/MsgBox.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
-#include "platform/FlexGridView.h"
+#include "widgets/FlexGridView.h"
 #include "platform/Keystrokes.h"
-#include "platform/ListViewView.h"
-#include "platform/ModalWindows.h"
-#include "platform/MousePointer.h"
-#include "platform/MsgBox.h"
-#include "platform/QtMessageBoxHandler.h"
+#include "widgets/ListViewView.h"
+#include "widgets/ModalWindows.h"
+#include "widgets/MousePointer.h"
+#include "base/MsgBox.h"
+#include "widgets/QtMessageBoxHandler.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -6,12 +6,12 @@
 // whose keys a test can change or drop. The signature clock is fixed at 15/03/2023 12:00:00.
 
 #include "services/ModuleContext.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/MsgBox.h"
+#include "base/ComponentRegistry.h"
+#include "base/MsgBox.h"
 #include "report/PrintOutput.h"
 #include "report/TextReport.h"
-#include "services/Schema.h"
-#include "services/SqliteConnection.h"
+#include "database/setup/Schema.h"
+#include "database/sqlite/SqliteConnection.h"
 #include "services/clsFaultKit.h"
 
 #include <QDir>

@@ -6,12 +6,12 @@
 #include "browse/FrmMaster.h"
 #include "entry/ModuleForms.h"
 #include "platform/FlexGrid.h"
-#include "platform/ModalWindows.h"
-#include "platform/MousePointer.h"
-#include "platform/ReportEngine.h"
+#include "widgets/ModalWindows.h"
+#include "widgets/MousePointer.h"
+#include "base/ReportEngine.h"
 #include "printing/PrintWindows.h"
 #include "printing/frmPrint.h"
-#include "services/DemoData.h"
+#include "database/setup/DemoData.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,10 +3,10 @@
 
 #include "PrintFixture.h"
 
-#include "platform/ReportEngine.h"
+#include "base/ReportEngine.h"
 #include "report/ClearingReport.h"
 #include "printing/PrintWindows.h"
-#include "services/DemoData.h"
+#include "database/setup/DemoData.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -5,7 +5,7 @@
 
 #include "report/PrintSettings.h"
 
-#include "platform/Convert.h"
+#include "base/Convert.h"
 
 #include <QStringEncoder>
 

@@ -5,7 +5,7 @@
 // failure), table by table in row order. Columns that hold the moment a row was written can
 // be masked, for comparing two runs of the same command.
 
-#include "services/SqliteConnection.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <QSet>
 #include <QStringList>

@@ -9,8 +9,8 @@
 #include "Snapshot.h"
 
 #include "browse/frmcancelreason.h"
-#include "platform/ModalWindows.h"
-#include "services/SqliteFaultInjection.h"
+#include "widgets/ModalWindows.h"
+#include "database/sqlite/SqliteFaultInjection.h"
 
 #include <QLineEdit>
 #include <QPushButton>

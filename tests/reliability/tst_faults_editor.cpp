@@ -9,7 +9,7 @@
 #include "../editor/EditorFixture.h"
 #include "Snapshot.h"
 
-#include "services/SqliteFaultInjection.h"
+#include "database/sqlite/SqliteFaultInjection.h"
 
 #include <QTemporaryDir>
 

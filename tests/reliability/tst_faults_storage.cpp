@@ -4,8 +4,8 @@
 // lost or would spread damage, and each is told as what it is, never as "Data in Use".
 
 #include "services/FailureMessage.h"
-#include "services/PgConnection.h"
-#include "services/SqliteConnection.h"
+#include "database/postgresql/PgConnection.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include "TestDatabase.h"
 

@@ -8,13 +8,13 @@
 #include "entry/clsShopClearing.h"
 #include "module/ClosedPeriod.h"
 #include "platform/FlexGrid.h"
-#include "platform/ModalWindows.h"
-#include "platform/MsgBox.h"
+#include "widgets/ModalWindows.h"
+#include "base/MsgBox.h"
 #include "report/PrintOutput.h"
 #include "report/TextReport.h"
-#include "services/DemoData.h"
+#include "database/setup/DemoData.h"
 #include "services/ModuleContext.h"
-#include "services/SqliteConnection.h"
+#include "database/sqlite/SqliteConnection.h"
 #include "services/clsFaultKit.h"
 
 #include <QApplication>

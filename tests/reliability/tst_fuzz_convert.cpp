@@ -5,8 +5,8 @@
 
 #include "Fuzz.h"
 
-#include "platform/Convert.h"
-#include "platform/ModuleError.h"
+#include "base/Convert.h"
+#include "base/ModuleError.h"
 
 #include <QDateTime>
 

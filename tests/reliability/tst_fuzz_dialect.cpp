@@ -5,10 +5,10 @@
 
 #include "Fuzz.h"
 
-#include "platform/ModuleError.h"
-#include "services/Schema.h"
-#include "services/SqlDialect.h"
-#include "services/SqliteConnection.h"
+#include "base/ModuleError.h"
+#include "database/setup/Schema.h"
+#include "database/sqlite/SqliteDialect.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <sqlite3.h>
 

@@ -7,10 +7,10 @@
 
 #include "services/ModuleContext.h"
 #include "module/basShopClearing.h"
-#include "platform/ModuleError.h"
-#include "platform/MsgBox.h"
-#include "services/Schema.h"
-#include "services/SqliteConnection.h"
+#include "base/ModuleError.h"
+#include "base/MsgBox.h"
+#include "database/setup/Schema.h"
+#include "database/sqlite/SqliteConnection.h"
 #include "services/clsCoreGen.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 // The demo database and settings file: what they promise, and that the module's statements
 // run on them.
 
-#include "services/DemoData.h"
-#include "services/Schema.h"
-#include "services/SqliteConnection.h"
+#include "database/setup/DemoData.h"
+#include "database/setup/Schema.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Migrations, constraints and the script splitter of the database schema.
 
-#include "services/Schema.h"
-#include "services/SqliteConnection.h"
+#include "database/setup/Schema.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <QtTest>
 

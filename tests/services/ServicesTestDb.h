@@ -2,8 +2,8 @@
 
 // A fresh in-memory database with the module's schema, for the service component tests.
 
-#include "services/Schema.h"
-#include "services/SqliteConnection.h"
+#include "database/setup/Schema.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <memory>
 

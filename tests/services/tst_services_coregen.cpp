@@ -3,7 +3,7 @@
 
 #include "services/clsCoreGen.h"
 
-#include "platform/ModuleError.h"
+#include "base/ModuleError.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 #include "ServicesTestDb.h"
 
 #include "services/ModuleContext.h"
-#include "platform/ComponentRegistry.h"
+#include "base/ComponentRegistry.h"
 #include "services/ReportError.h"
 #include "services/clsAuditKit.h"
 #include "services/clsCoreDb.h"

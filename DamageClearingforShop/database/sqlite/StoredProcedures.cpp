@@ -1,0 +1,232 @@
+#include "database/sqlite/StoredProcedures.h"
+
+#include "database/sqlite/SqliteDialect.h"
+#include "database/sqlite/SqliteConnection.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace dmgclr {
+
+namespace {
+
+constexpr double QuantityTolerance = 0.0005; // quantities carry three decimals
+
+[[noreturn]] void fail(const QString &procedure, const QString &message)
+{
+    throw ModuleError(ErrorNumber::CommandFailed, SqliteConnection::errorSource(),
+                      procedure + u": "_s + message);
+}
+
+void expectCount(const QString &procedure, const QVariantList &params, int count)
+{
+    if (params.size() != count) {
+        fail(procedure, u"expects %1 parameters, %2 were given."_s.arg(count).arg(params.size()));
+    }
+}
+
+qint32 wholeNumber(const QString &procedure, const QVariant &value, const QString &what)
+{
+    bool ok = false;
+    qint64 n = 0;
+    if (value.isValid() && !value.isNull()) {
+        switch (value.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double d = value.toDouble();
+            ok = std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 2147483648.0;
+            n = ok ? qint64(d) : 0;
+            break;
+        }
+        case QMetaType::QString:
+            n = value.toString().trimmed().toLongLong(&ok);
+            break;
+        default:
+            n = value.toLongLong(&ok);
+        }
+    }
+    if (!ok || n < INT_MIN || n > INT_MAX)
+        fail(procedure, u"the %1 '%2' is not a whole number."_s.arg(what, value.toString()));
+    return qint32(n);
+}
+
+QString quantityText(double v)
+{
+    return sqldialect::decimalText(v, 38, 3).value_or(QString::number(v));
+}
+
+// spUpdateshopDamageClearing(clearingId, shopId, mode)
+QVariant updateShopDamageClearing(SqliteConnection &db, const QVariantList &params)
+{
+    const QString name = u"spUpdateshopDamageClearing"_s;
+    expectCount(name, params, 3);
+    const qint32 clearingId = wholeNumber(name, params[0], u"clearing id"_s);
+    const qint32 shopId = wholeNumber(name, params[1], u"shop id"_s);
+    const QString mode = params[2].toString().trimmed().toUpper();
+    if (mode != u"F" && mode != u"R")
+        fail(name, u"the mode '%1' is unknown; \"F\" applies a clearing, \"R\" reverses it."_s.arg(params[2].toString()));
+    const bool apply = mode == u"F";
+
+    // Movements are dated with the clearing's date (now, when its header is gone).
+    QVariant transDate;
+    {
+        auto header = db.openNative(
+            u"select dchclearingdate from LOsShopDamageClearingHeader where dchclearingid = ? and dchshopid = ?"_s,
+            CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId});
+        if (!header->eof())
+            transDate = header->field(0);
+    }
+    if (transDate.isNull() || !transDate.isValid())
+        transDate = QDateTime::currentDateTime();
+
+    // The clearing's rows move as a whole (a clearing holds each item and shipment once). The
+    // stock rows move in one statement within a savepoint of their own: a row that would go
+    // below zero is given no value, which the column refuses, undoing the statement; a
+    // write-off whose stock row does not exist shows as fewer rows moved than the clearing
+    // holds. Either way the stock is as it was, and the refusal names the first row in the
+    // clearing's order that cannot move.
+    const double sign = apply ? -1.0 : 1.0;
+    const QString moving = u" from LOsShopDamageClearingDetails d where d.dcdclearingid = ? and d.dcdshopid = ? "
+                           "and abs(d.dcdwriteoffqty) >= 0.0005"_s;
+    const auto refuse = [&] {
+        auto refused = db.openNative(
+            u"select d.dcditemid, d.dcdShipmentID, d.dcdwriteoffqty, s.badstock "
+            "from LOsShopDamageClearingDetails d left join ShopStock s on s.shopid = d.dcdshopid "
+            "and s.itemid = d.dcditemid and s.shipmentid = d.dcdShipmentID "
+            "where d.dcdclearingid = ? and d.dcdshopid = ? and abs(d.dcdwriteoffqty) >= 0.0005 "
+            "and ((s.badstock is null and ? < 0) or round(coalesce(s.badstock, 0) + ? * d.dcdwriteoffqty, 3) < -0.0005) "
+            "order by d._rowid_ limit 1"_s,
+            CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId, sign, sign});
+        if (!refused->eof()) {
+            const bool found = !refused->field(3).isNull();
+            const double before = found ? refused->field(3).toDouble() : 0.0;
+            fail(name, u"clearing %1 cannot %2 %3 of item %4, shipment %5 in shop %6: the bad stock is %7%8."_s
+                           .arg(clearingId)
+                           .arg(apply ? u"write off"_s : u"put back"_s, quantityText(refused->field(2).toDouble()))
+                           .arg(refused->field(0).toInt())
+                           .arg(refused->field(1).toInt())
+                           .arg(shopId)
+                           .arg(quantityText(before), found ? QString() : u" (no stock row)"_s));
+        }
+    };
+    int movingRows = 0;
+    {
+        auto count = db.openNative(u"select count(*)"_s + moving, CursorType::ForwardOnly, LockType::ReadOnly,
+                                   {clearingId, shopId});
+        movingRows = count->field(0).toInt();
+    }
+    const int savepoint = db.beginTrans();
+    int moved = 0;
+    try {
+        moved = db.executeNative(u"update ShopStock set badstock = case when round(badstock + ? * d.dcdwriteoffqty, 3) "
+                                 "< -0.0005 then null else round(badstock + ? * d.dcdwriteoffqty, 3) end"_s
+                                     + moving
+                                     + u" and ShopStock.shopid = d.dcdshopid and ShopStock.itemid = d.dcditemid "
+                                       "and ShopStock.shipmentid = d.dcdShipmentID"_s,
+                                 {sign, sign, clearingId, shopId});
+    } catch (const ModuleError &e) {
+        if (db.transactionLevel() != savepoint)
+            throw; // the engine gave the whole transaction up
+        db.rollbackTrans();
+        if (e.number() == ErrorNumber::IntegrityViolation)
+            refuse();
+        throw;
+    }
+    if (apply && moved < movingRows) {
+        db.rollbackTrans();
+        refuse();
+        fail(name, u"clearing %1 cannot write off rows without a stock row in shop %2."_s.arg(clearingId).arg(shopId));
+    }
+    db.commitTrans();
+    // A put-back makes the stock rows it did not find (only when some were not found).
+    if (!apply && moved < movingRows) {
+        db.executeNative(u"insert into ShopStock (shopid, itemid, shipmentid, goodstock, badstock) "
+                         "select d.dcdshopid, d.dcditemid, d.dcdShipmentID, 0, round(d.dcdwriteoffqty, 3)"_s
+                             + moving
+                             + u" and not exists (select 1 from ShopStock s where s.shopid = d.dcdshopid "
+                               "and s.itemid = d.dcditemid and s.shipmentid = d.dcdShipmentID)"_s,
+                         {clearingId, shopId});
+    }
+    db.executeNative(u"insert into ShopStockLedger (shopid, itemid, shipmentid, transdate, transtype, refid, goodqty, "
+                     "badqty) select d.dcdshopid, d.dcditemid, d.dcdShipmentID, ?, ?, ?, 0, "
+                     "round(? * d.dcdwriteoffqty, 3)"_s
+                         + moving + u" order by d._rowid_"_s,
+                     {transDate, apply ? u"DMGCLR"_s : u"DMGREV"_s, clearingId, sign, clearingId, shopId});
+    return 0;
+}
+
+// spupdateshopstock(dateText "yyyy/mm/dd", shopId, itemId, shipmentId)
+QVariant updateShopStock(SqliteConnection &db, const QVariantList &params)
+{
+    const QString name = u"spupdateshopstock"_s;
+    expectCount(name, params, 4);
+    const QString dateText = params[0].toString().trimmed();
+    const QDate from = QDate::fromString(dateText, u"yyyy/MM/dd"_s);
+    if (!from.isValid())
+        fail(name, u"the date '%1' is not a date of the form yyyy/mm/dd."_s.arg(params[0].toString()));
+    const qint32 shopId = wholeNumber(name, params[1], u"shop id"_s);
+    const qint32 itemId = wholeNumber(name, params[2], u"item id"_s);
+    const qint32 shipmentId = wholeNumber(name, params[3], u"shipment id"_s);
+    const QVariantList key{shopId, itemId, shipmentId};
+
+    double current = 0;
+    {
+        auto stock = db.openNative(u"select badstock from ShopStock where shopid = ? and itemid = ? and shipmentid = ?"_s,
+                                   CursorType::ForwardOnly, LockType::ReadOnly, key);
+        if (!stock->eof())
+            current = stock->field(0).toDouble();
+    }
+    std::vector<double> later;
+    double laterSum = 0;
+    {
+        auto ledger = db.openNative(u"select badqty from ShopStockLedger where shopid = ? and itemid = ? and shipmentid = ? "
+                                    "and transdate >= ? order by transdate, ledgerid"_s,
+                                    CursorType::ForwardOnly, LockType::ReadOnly, {shopId, itemId, shipmentId, from});
+        for (; !ledger->eof(); ledger->moveNext()) {
+            const double q = ledger->field(0).toDouble();
+            later.push_back(q);
+            laterSum += q;
+        }
+    }
+    // The balance before the date is what the stock holds now less every movement since; the
+    // movements from the date on are then replayed in order.
+    double balance = current - laterSum;
+    if (balance < -QuantityTolerance)
+        return 1;
+    for (double q : later) {
+        balance += q;
+        if (balance < -QuantityTolerance)
+            return 1;
+    }
+    return 0;
+}
+
+QHash<QString, StoredProcedure> &registry()
+{
+    static QHash<QString, StoredProcedure> procedures{
+        {u"spupdateshopdamageclearing"_s, updateShopDamageClearing},
+        {u"spupdateshopstock"_s, updateShopStock},
+    };
+    return procedures;
+}
+
+} // namespace
+
+const StoredProcedure *findStoredProcedure(const QString &name)
+{
+    auto &procedures = registry();
+    auto it = procedures.constFind(sqldialect::procedureKey(name));
+    return it == procedures.constEnd() ? nullptr : &it.value();
+}
+
+void registerStoredProcedure(const QString &name, StoredProcedure procedure)
+{
+    registry().insert(sqldialect::procedureKey(name), std::move(procedure));
+}
+
+} // namespace dmgclr
