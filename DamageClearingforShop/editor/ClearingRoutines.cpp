@@ -121,7 +121,7 @@ double GetExchangeRate(bool &blnconmode)
     return 0;
 }
 
-void fnCheckStockCoversWriteOffs(const ListView &list)
+void fnCheckStockCoversWriteOffs(const ListView &list, qint32 editedClearingId)
 {
     ModuleContext &context = moduleContext();
     QHash<quint64, double> stock;
@@ -132,6 +132,17 @@ void fnCheckStockCoversWriteOffs(const ListView &list)
         stock.insert(stockKey(rs->field(0).toLongLong(), rs->field(1).toLongLong()),
                      rs->field(2).isNull() ? 0.0 : rs->field(2).toDouble());
     rs->close();
+    // An edit may clear again what the clearing wrote off before it (kept aside by the stock
+    // procedure's "O" step until the edit moves the difference).
+    if (editedClearingId != 0) {
+        auto prior = context.connection().open(
+            u"select itemid, shipmentid, writeoffqty from ShopDamageClearingPrior where clearingid = "_s
+                + QString::number(editedClearingId) + u" and shopid = "_s + QString::number(context.intShopID),
+            CursorType::ForwardOnly, LockType::ReadOnly);
+        for (; !prior->eof(); prior->moveNext())
+            stock[stockKey(prior->field(0).toLongLong(), prior->field(1).toLongLong())] += prior->field(2).toDouble();
+        prior->close();
+    }
 
     const qint32 count = list.itemCount();
     for (qint32 i = 1; i <= count; ++i) {

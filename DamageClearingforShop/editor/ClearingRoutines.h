@@ -46,7 +46,9 @@ double GetExchangeRate(bool &blnconmode);
 
 // Raises EditorError::StockShort when a row of the list writes off more than the shop's bad
 // stock of its item and shipment (list columns 6 and 5) holds now, naming the item (column 2)
-// and both quantities in the description. Rows writing off nothing are not looked at.
-void fnCheckStockCoversWriteOffs(const ListView &list);
+// and both quantities in the description. Rows writing off nothing are not looked at. For an
+// edit (editedClearingId not 0) the stock also holds what that clearing wrote off before the
+// edit, as kept by spEditShopDamageClearing "O".
+void fnCheckStockCoversWriteOffs(const ListView &list, qint32 editedClearingId = 0);
 
 } // namespace dmgclr

@@ -675,35 +675,22 @@ void frmDamageClearing::Save(bool &began, QString &numberNote)
         // Only a clearing dated before the process date has its stock checked from that date
         // on; its detail rows as just written are read for it.
         if (formerText < convert::formatDate(context.dtProcessDate, u"yyyy/mm/dd"_s)) {
-            auto details = con.open(u"Select dcdItemid,dcdshipmentid "_s
-                                        + u"from LOsShopDamageClearingDetails where dcdClearingID="_s
-                                        + browseCell(BrowseIdColumn) + u" and dcdShopID="_s
-                                        + QString::number(context.intShopID),
-                                    CursorType::Keyset, LockType::Optimistic);
-            if (details->eof()) {
-                details->close();
+            const QString dateText =
+                convert::formatDate(convert::toDate(QVariant(browseCell(BrowseDateColumn).trimmed())), u"yyyy/mm/dd"_s);
+            // Every detail row is checked in one call: 1 when any is inconsistent, -1 when the
+            // clearing has no detail rows.
+            const qint32 answer = convert::toInt32(con.callProcedure(
+                u"spcheckshopdamageclearingstock"_s,
+                {dateText, context.intShopID, convert::toInt32(QVariant(browseCell(BrowseIdColumn)))}));
+            if (answer == 1 || answer == -1) {
+                // Rolled back first: nothing is locked while the message waits.
                 con.rollbackTrans();
                 began = false;
                 setScreenPointer(Pointer::Default);
+                if (answer == 1)
+                    MsgBox(u"Stock Inconsistent. Operation Aborted"_s, vbCritical, context.strMsgboxCaption);
                 return;
             }
-            const QString dateText =
-                convert::formatDate(convert::toDate(QVariant(browseCell(BrowseDateColumn).trimmed())), u"yyyy/mm/dd"_s);
-            for (; !details->eof(); details->moveNext()) {
-                const QVariant answer =
-                    con.callProcedure(u"spupdateshopstock"_s, {dateText, context.intShopID, details->field(u"dcditemid"),
-                                                               details->field(u"dcdShipmentID")});
-                if (convert::toInt32(answer) == 1) {
-                    details->close();
-                    // Rolled back first: nothing is locked while the message waits.
-                    con.rollbackTrans();
-                    began = false;
-                    setScreenPointer(Pointer::Default);
-                    MsgBox(u"Stock Inconsistent. Operation Aborted"_s, vbCritical, context.strMsgboxCaption);
-                    return;
-                }
-            }
-            details->close();
         }
     }
 
@@ -796,7 +783,9 @@ void frmDamageClearing::SaveDetails()
     const bool editing = context.strMode == u"E"_s;
 
     if (editing) {
-        Reverse();
+        // The old rows are kept so that the stock moves once, by the difference ("N" below).
+        con.callProcedure(u"spEditShopDamageClearing"_s,
+                          {convert::toInt32(QVariant(browseCell(BrowseIdColumn))), context.intShopID, u"O"_s});
         con.execute(u"DELETE FROM LOsShopDamageClearingDetails WHERE "_s + u" dcdclearingid = "_s
                     + browseCell(BrowseIdColumn) + u" and dcdShopid= "_s + QString::number(context.intShopID));
     }
@@ -831,11 +820,14 @@ void frmDamageClearing::SaveDetails()
     // and leaves the stock as it was; the list is then looked through to name the first row
     // short of stock in the user's terms (any other refusal is reported as it stands).
     try {
-        con.callProcedure(u"spUpdateshopDamageClearing"_s, {m_intClearingID, context.intShopID, u"F"_s});
+        if (editing)
+            con.callProcedure(u"spEditShopDamageClearing"_s, {m_intClearingID, context.intShopID, u"N"_s});
+        else
+            con.callProcedure(u"spUpdateshopDamageClearing"_s, {m_intClearingID, context.intShopID, u"F"_s});
     } catch (...) {
         const std::exception_ptr refusal = std::current_exception();
         try {
-            fnCheckStockCoversWriteOffs(*m_list);
+            fnCheckStockCoversWriteOffs(*m_list, editing ? m_intClearingID : 0);
         } catch (const ModuleError &shortage) {
             if (shortage.number() == EditorError::StockShort)
                 throw;

@@ -249,10 +249,11 @@ void TestEditor::backDatedEditRefusedLeavesEverything()
     // The next day the stock check finds the second item inconsistent.
     moduleContext().dtProcessDate = ProcessDate.addDays(1);
     int checks = 0;
-    ProcedureScope check(u"spupdateshopstock"_s, [&](SqliteConnection &, const QVariantList &params) -> QVariant {
+    QVariantList asked;
+    ProcedureScope check(u"spcheckshopdamageclearingstock"_s, [&](SqliteConnection &, const QVariantList &params) -> QVariant {
         ++checks;
-        return checks == 2 ? 1 : 0;
-        Q_UNUSED(params)
+        asked = params;
+        return 1;
     });
     int levelWhenTold = -1;
     m_boxes->setResponder([&](const ShownMessageBox &) {
@@ -266,7 +267,9 @@ void TestEditor::backDatedEditRefusedLeavesEverything()
         QVERIFY(editor.isVisible());
         QCOMPARE(editor.lvwItems().subItem(listRow(editor.lvwItems(), 2, 20), 4), u"1.000"_s);
     });
-    QCOMPARE(checks, 2);
+    // One check for the whole clearing, from the clearing's former date.
+    QCOMPARE(checks, 1);
+    QCOMPARE(asked, (QVariantList{u"2023/03/15"_s, 1, 1}));
     QCOMPARE(m_boxes->lastText(), u"Stock Inconsistent. Operation Aborted"_s);
     QCOMPARE(m_boxes->last().style & 0x70, vbCritical);
     QCOMPARE(levelWhenTold, 0); // told after the rollback
