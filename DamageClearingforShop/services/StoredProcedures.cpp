@@ -229,8 +229,9 @@ QVariant editShopDamageClearing(SqliteConnection &db, const QVariantList &params
         return 0;
     }
 
-    // The rows whose write-off changed, with the change to the bad stock (old less new): the
-    // new rows in their key order, then the rows the edit left out. Both read in key order.
+    // The rows whose write-off changed, with the change to the bad stock (old less new). The
+    // kept rows and the new rows are both read in their key order and merged: two passes in
+    // order, no look-up per row.
     struct Change {
         qint32 item;
         qint32 shipment;
@@ -238,18 +239,33 @@ QVariant editShopDamageClearing(SqliteConnection &db, const QVariantList &params
     };
     std::vector<Change> changes;
     {
-        auto rs = db.openNative(
-            u"select d.dcditemid, d.dcdShipmentID, round(coalesce(p.writeoffqty, 0) - d.dcdwriteoffqty, 3) "
-            "from LOsShopDamageClearingDetails d left join ShopDamageClearingPrior p on p.clearingid = d.dcdclearingid "
-            "and p.shopid = d.dcdshopid and p.itemid = d.dcditemid and p.shipmentid = d.dcdShipmentID "
-            "where d.dcdclearingid = ? and d.dcdshopid = ? and abs(coalesce(p.writeoffqty, 0) - d.dcdwriteoffqty) >= 0.0005 "
-            "union all select p.itemid, p.shipmentid, round(p.writeoffqty, 3) from ShopDamageClearingPrior p "
-            "where p.clearingid = ? and p.shopid = ? and abs(p.writeoffqty) >= 0.0005 and not exists (select 1 "
-            "from LOsShopDamageClearingDetails d where d.dcdclearingid = p.clearingid and d.dcdshopid = p.shopid "
-            "and d.dcditemid = p.itemid and d.dcdShipmentID = p.shipmentid)"_s,
-            CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId, clearingId, shopId});
-        for (; !rs->eof(); rs->moveNext())
-            changes.push_back({rs->field(0).toInt(), rs->field(1).toInt(), rs->field(2).toDouble()});
+        auto before = db.openNative(u"select itemid, shipmentid, writeoffqty from ShopDamageClearingPrior "
+                                    "where clearingid = ? and shopid = ? order by itemid, shipmentid"_s,
+                                    CursorType::ForwardOnly, LockType::ReadOnly, key);
+        auto now = db.openNative(u"select dcditemid, dcdShipmentID, dcdwriteoffqty from LOsShopDamageClearingDetails "
+                                 "where dcdclearingid = ? and dcdshopid = ? order by dcditemid, dcdShipmentID"_s,
+                                 CursorType::ForwardOnly, LockType::ReadOnly, key);
+        const auto rowKey = [](const Recordset &rs) {
+            return std::pair<qint64, qint64>(rs.field(0).toLongLong(), rs.field(1).toLongLong());
+        };
+        const auto add = [&](std::pair<qint64, qint64> k, double change) {
+            const double rounded = std::round(change * 1000.0) / 1000.0;
+            if (std::fabs(rounded) >= QuantityTolerance)
+                changes.push_back({qint32(k.first), qint32(k.second), rounded});
+        };
+        while (!before->eof() || !now->eof()) {
+            if (now->eof() || (!before->eof() && rowKey(*before) < rowKey(*now))) {
+                add(rowKey(*before), before->field(2).toDouble()); // left out: all of it back
+                before->moveNext();
+            } else if (before->eof() || rowKey(*now) < rowKey(*before)) {
+                add(rowKey(*now), -now->field(2).toDouble()); // new: all of it off
+                now->moveNext();
+            } else {
+                add(rowKey(*now), before->field(2).toDouble() - now->field(2).toDouble());
+                before->moveNext();
+                now->moveNext();
+            }
+        }
     }
     if (!changes.empty()) {
         QVariant transDate;

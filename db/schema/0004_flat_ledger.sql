@@ -16,4 +16,4 @@ CREATE TABLE ShopDamageClearingPrior (
     shipmentid      INTEGER NOT NULL,
     writeoffqty     DECIMAL(18,3) NOT NULL,
     PRIMARY KEY (clearingid, shopid, itemid, shipmentid)
-) WITHOUT ROWID;
+);
