@@ -313,7 +313,9 @@ void FrmMaster::GridPopulate(const QString &sql, const QString &strTableMain, co
     grid.setCols(1);
     grid.setRows(2);
 
-    auto rs = context.connection().open(sql, CursorType::Keyset, LockType::Optimistic);
+    // Read once, front to back, each cell as the text the grid shows: the rows are held by
+    // the grid alone.
+    auto rs = context.connection().open(sql, CursorType::ForwardOnly, LockType::ReadOnly);
     const qint32 n = rs->fieldCount();
     if (rs->eof())
         grid.setCols(n);
@@ -322,6 +324,8 @@ void FrmMaster::GridPopulate(const QString &sql, const QString &strTableMain, co
 
     // The longest text seen per column (indices 0 to n).
     std::vector<double> maxLen(size_t(n) + 1, 0.0);
+    // A cell that reads as the one above it shares its text (dates, names, "Yes"/"No").
+    std::vector<QString> above(static_cast<size_t>(n));
 
     // The first record goes to row 1 and sets Cols to n; each further record adds a row.
     // Rows are collected and handed to the grid in one piece; rows read before a failure
@@ -345,10 +349,15 @@ void FrmMaster::GridPopulate(const QString &sql, const QString &strTableMain, co
             QStringList cells;
             cells.reserve(n);
             for (qint32 j = 0; j < n; ++j) {
-                const QString text = convert::toText(rs->field(j));
+                const QString text = rs->fieldText(j);
                 if (maxLen[size_t(j)] < double(text.size()))
                     maxLen[size_t(j)] = double(text.size());
-                cells.append(text.trimmed());
+                QString &last = above[size_t(j)];
+                QString shown = text.trimmed();
+                if (shown == last)
+                    cells.append(last);
+                else
+                    cells.append(last = std::move(shown));
             }
             rows.append(std::move(cells));
             rs->moveNext();
