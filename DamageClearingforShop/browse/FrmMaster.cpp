@@ -25,6 +25,7 @@
 #include <QPersistentModelIndex>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QTimer>
@@ -324,8 +325,16 @@ void FrmMaster::GridPopulate(const QString &sql, const QString &strTableMain, co
 
     // The longest text seen per column (indices 0 to n).
     std::vector<double> maxLen(size_t(n) + 1, 0.0);
-    // A cell that reads as the one above it shares its text (dates, names, "Yes"/"No").
-    std::vector<QString> above(static_cast<size_t>(n));
+    // A cell whose text a recent cell of its column had shares that text (dates, names,
+    // "Yes"/"No"): a column of repeating values costs one string per value, not per row. A
+    // column found to repeat little (ids, numbers) is no longer looked through.
+    struct Recent {
+        QHash<QString, QString> texts;
+        qint64 hits = 0;
+        bool used = true;
+    };
+    std::vector<Recent> recent(static_cast<size_t>(n));
+    qint64 rowsRead = 0;
 
     // The first record goes to row 1 and sets Cols to n; each further record adds a row.
     // Rows are collected and handed to the grid in one piece; rows read before a failure
@@ -352,14 +361,27 @@ void FrmMaster::GridPopulate(const QString &sql, const QString &strTableMain, co
                 const QString text = rs->fieldText(j);
                 if (maxLen[size_t(j)] < double(text.size()))
                     maxLen[size_t(j)] = double(text.size());
-                QString &last = above[size_t(j)];
+                Recent &r = recent[size_t(j)];
                 QString shown = text.trimmed();
-                if (shown == last)
-                    cells.append(last);
-                else
-                    cells.append(last = std::move(shown));
+                if (r.used) {
+                    const auto known = r.texts.constFind(shown);
+                    if (known != r.texts.cend()) {
+                        ++r.hits;
+                        shown = *known;
+                    } else {
+                        if (r.texts.size() >= 256)
+                            r.texts.clear();
+                        r.texts.insert(shown, shown);
+                    }
+                    if (rowsRead == 1024 && r.hits < 256) {
+                        r.used = false;
+                        r.texts.clear();
+                    }
+                }
+                cells.append(std::move(shown));
             }
             rows.append(std::move(cells));
+            ++rowsRead;
             rs->moveNext();
         }
     } catch (...) {
