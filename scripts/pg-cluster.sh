@@ -6,6 +6,9 @@
 #                                     it and prints its connection URI on the last line
 #   scripts/pg-cluster.sh stop DIR    stops the server and removes DIR
 #
+# The server runs without durability (no fsync, asynchronous commit), which is what tests
+# want; DMGCLR_PG_DURABLE=1 keeps the server's durable defaults (for measuring commits).
+#
 # PostgreSQL refuses to run as root: as root, the server runs as the unprivileged user
 # "nobody", which is given the folder. Fails with a clear message when the server cannot start.
 set -euo pipefail
@@ -48,8 +51,10 @@ start)
         cat "$dir/initdb.log" >&2
         exit 1
     fi
+    durability="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+    [ "${DMGCLR_PG_DURABLE:-0}" = 1 ] && durability=""
     if ! as_server "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-            -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=100" \
+            -o "-c listen_addresses='' -c unix_socket_directories='$dir' $durability -c max_connections=100" \
             start >"$dir/pg_ctl.log" 2>&1; then
         echo "pg-cluster: the PostgreSQL server did not start:" >&2
         cat "$dir/pg_ctl.log" "$dir/server.log" >&2 2>/dev/null || true

@@ -28,6 +28,7 @@
 #include <QPersistentModelIndex>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QTimer>
@@ -317,7 +318,9 @@ void FrmMaster::GridPopulate(const QString &sql, const QString &strTableMain, co
     grid.setCols(1);
     grid.setRows(2);
 
-    auto rs = context.connection().open(sql, CursorType::Keyset, LockType::Optimistic);
+    // Read once, front to back, each cell as the text the grid shows: the rows are held by
+    // the grid alone.
+    auto rs = context.connection().open(sql, CursorType::ForwardOnly, LockType::ReadOnly);
     const qint32 n = rs->fieldCount();
     if (rs->eof())
         grid.setCols(n);
@@ -326,6 +329,16 @@ void FrmMaster::GridPopulate(const QString &sql, const QString &strTableMain, co
 
     // The longest text seen per column (indices 0 to n).
     std::vector<double> maxLen(size_t(n) + 1, 0.0);
+    // A cell whose text a recent cell of its column had shares that text (dates, names,
+    // "Yes"/"No"): a column of repeating values costs one string per value, not per row. A
+    // column found to repeat little (ids, numbers) is no longer looked through.
+    struct Recent {
+        QHash<QString, QString> texts;
+        qint64 hits = 0;
+        bool used = true;
+    };
+    std::vector<Recent> recent(static_cast<size_t>(n));
+    qint64 rowsRead = 0;
 
     // The first record goes to row 1 and sets Cols to n; each further record adds a row.
     // Rows are collected and handed to the grid in one piece; rows read before a failure
@@ -349,12 +362,30 @@ void FrmMaster::GridPopulate(const QString &sql, const QString &strTableMain, co
             QStringList cells;
             cells.reserve(n);
             for (qint32 j = 0; j < n; ++j) {
-                const QString text = convert::toText(rs->field(j));
+                const QString text = rs->fieldText(j);
                 if (maxLen[size_t(j)] < double(text.size()))
                     maxLen[size_t(j)] = double(text.size());
-                cells.append(text.trimmed());
+                Recent &r = recent[size_t(j)];
+                QString shown = text.trimmed();
+                if (r.used) {
+                    const auto known = r.texts.constFind(shown);
+                    if (known != r.texts.cend()) {
+                        ++r.hits;
+                        shown = *known;
+                    } else {
+                        if (r.texts.size() >= 256)
+                            r.texts.clear();
+                        r.texts.insert(shown, shown);
+                    }
+                    if (rowsRead == 1024 && r.hits < 256) {
+                        r.used = false;
+                        r.texts.clear();
+                    }
+                }
+                cells.append(std::move(shown));
             }
             rows.append(std::move(cells));
+            ++rowsRead;
             rs->moveNext();
         }
     } catch (...) {

@@ -291,14 +291,16 @@ SaveResult ClearingStore::save(const ClearingDraft &draft, clsAuditKit &audit)
 
     const qint32 clearingId = writeHeader(draft, number);
     if (editing) {
-        reverse(clearingId);
+        // The old rows are kept aside so that the stock moves once, by the difference of each
+        // changed row ("N" below), instead of a whole reversal and a whole new write-off.
+        con.callProcedure(u"spEditShopDamageClearing"_s, {clearingId, m_context.intShopID, u"O"_s});
         con.execute(u"DELETE FROM LOsShopDamageClearingDetails WHERE "_s + u" dcdclearingid = "_s
                     + QString::number(clearingId) + u" and dcdShopid= "_s + QString::number(m_context.intShopID));
     }
-    if (!draft.lines.isEmpty()) {
+    if (!draft.lines.isEmpty())
         writeDetails(clearingId, draft.lines);
-        applyStock(clearingId, draft.lines);
-    }
+    if (editing || !draft.lines.isEmpty())
+        applyStock(clearingId, draft.lines, editing);
 
     if (editing) {
         bool anyDetail = true;
@@ -420,22 +422,26 @@ void ClearingStore::writeDetails(qint32 clearingId, const QList<ClearingLine> &l
     }
 }
 
-void ClearingStore::applyStock(qint32 clearingId, const QList<ClearingLine> &lines)
+void ClearingStore::applyStock(qint32 clearingId, const QList<ClearingLine> &lines, bool editing)
 {
     // No write-off may take the bad stock below zero: another till may have written the same
     // stock off since the editor opened. The stock procedure refuses such a clearing and
     // leaves the stock as it was; the lines are then looked through to name the first one
     // short of stock in the user's terms (any other refusal is reported as it stands).
     try {
-        m_context.connection().callProcedure(u"spUpdateshopDamageClearing"_s,
-                                             {clearingId, m_context.intShopID, u"F"_s});
+        if (editing)
+            m_context.connection().callProcedure(u"spEditShopDamageClearing"_s,
+                                                 {clearingId, m_context.intShopID, u"N"_s});
+        else
+            m_context.connection().callProcedure(u"spUpdateshopDamageClearing"_s,
+                                                 {clearingId, m_context.intShopID, u"F"_s});
     } catch (const ModuleError &refusal) {
         // Only the procedure's own refusal is looked into: after any other failure the
         // transaction may be gone, and the stock read would name a wrong cause.
         if (!refusal.description().contains(u"cannot write off"_s, Qt::CaseInsensitive))
             throw;
         try {
-            checkStockCovers(lines);
+            checkStockCovers(lines, editing ? clearingId : 0);
         } catch (const ModuleError &shortage) {
             if (shortage.number() == ClearingError::StockShort)
                 throw;
@@ -453,27 +459,12 @@ bool ClearingStore::backDatedStockHolds(const ClearingDraft &draft, bool &anyDet
     const QString former = dayText(draft.ref.date);
     if (!(former < dayText(m_context.dtProcessDate)))
         return true;
-    Connection &con = m_context.connection();
-    auto details = con.open(u"Select dcdItemid,dcdshipmentid "_s + u"from LOsShopDamageClearingDetails where dcdClearingID="_s
-                                + QString::number(draft.ref.id) + u" and dcdShopID="_s
-                                + QString::number(m_context.intShopID),
-                            CursorType::Keyset, LockType::Optimistic);
-    if (details->eof()) {
-        details->close();
-        anyDetail = false;
-        return false;
-    }
-    for (; !details->eof(); details->moveNext()) {
-        const QVariant answer = con.callProcedure(
-            u"spupdateshopstock"_s,
-            {former, m_context.intShopID, details->field(u"dcditemid"), details->field(u"dcdShipmentID")});
-        if (convert::toInt32(answer) == 1) {
-            details->close();
-            return false;
-        }
-    }
-    details->close();
-    return true;
+    // Every detail row is checked in one call: 1 when any is inconsistent, -1 when the
+    // clearing has no detail rows.
+    const qint32 answer = convert::toInt32(m_context.connection().callProcedure(
+        u"spcheckshopdamageclearingstock"_s, {former, m_context.intShopID, draft.ref.id}));
+    anyDetail = answer != -1;
+    return answer == 0;
 }
 
 CancelOutcome ClearingStore::cancel(const ClearingRef &clearing, const QString &reason, clsAuditKit &audit)
@@ -511,9 +502,19 @@ void ClearingStore::reverse(qint32 clearingId)
                                          {clearingId, m_context.intShopID, u"R"_s});
 }
 
-void ClearingStore::checkStockCovers(const QList<ClearingLine> &lines)
+void ClearingStore::checkStockCovers(const QList<ClearingLine> &lines, qint32 editedClearingId)
 {
-    const QHash<quint64, double> stock = badStockOfShop(m_context.connection(), m_context.intShopID);
+    QHash<quint64, double> stock = badStockOfShop(m_context.connection(), m_context.intShopID);
+    // An edit may clear again what the clearing wrote off before it (kept aside by the stock
+    // procedure's "O" step until the edit moves the difference).
+    if (editedClearingId != 0) {
+        auto prior = m_context.connection().open(
+            u"select itemid, shipmentid, writeoffqty from ShopDamageClearingPrior where clearingid = ? and shopid = ?"_s,
+            CursorType::ForwardOnly, LockType::ReadOnly, {editedClearingId, m_context.intShopID});
+        for (; !prior->eof(); prior->moveNext())
+            stock[stockKey(prior->field(0).toLongLong(), prior->field(1).toLongLong())] += prior->field(2).toDouble();
+        prior->close();
+    }
     for (const ClearingLine &line : lines) {
         if (line.writeOff <= QuantityTolerance)
             continue;

@@ -8,6 +8,7 @@
 // Every failure is raised as a dmgclr::ModuleError carrying the error number, source and
 // description the module's traps expect (see base/ModuleError.h).
 
+#include "base/Convert.h"
 #include "base/ModuleError.h"
 
 #include <QString>
@@ -40,6 +41,9 @@ public:
     virtual QString fieldName(int index) const = 0;
     virtual QVariant field(int index) const = 0;
     virtual QVariant field(QStringView name) const = 0;
+    // The field as a list shows it: convert::toText(field(index)). An engine may read it
+    // straight from the result without making the value.
+    virtual QString fieldText(int index) const { return convert::toText(field(index)); }
 
     // Number of rows; -1 for a forward-only result, as the platform answers.
     virtual int recordCount() = 0;

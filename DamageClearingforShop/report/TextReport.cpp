@@ -290,11 +290,19 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
                               u"The code page \""_s + codePage + u"\" of the print settings is not known."_s);
 
         // 2. The detail query.
-        const QString sql = clearingReportItemsQuery(prnpoNo, context.intShopID, orderClause);
+        const QString sql = clearingReportItemsQuery(prnpoNo, context.intShopID, QString());
         // One read transaction for the whole report: every lookup reads the same state of
         // the database, and the engine takes its read lock once instead of once a lookup.
         TransactionGuard snapshot(context.connection());
-        auto rs = context.connection().open(sql, CursorType::Keyset, LockType::ReadOnly);
+        // The rows are counted first (the pages are laid out by what is left), then read once,
+        // front to back, each printed as it is read: the report holds no more than a line.
+        int rowCount = 0;
+        {
+            auto counted = context.connection().open(u"select count(*) from ("_s + sql + u") counted"_s,
+                                                     CursorType::ForwardOnly, LockType::ReadOnly);
+            rowCount = counted->eof() ? 0 : convert::toInt32(counted->field(0));
+        }
+        auto rs = context.connection().open(sql + orderClause, CursorType::ForwardOnly, LockType::ReadOnly);
 
         // 3. The output, emptied.
         // (A file is written beside its name and renamed in when complete.)
@@ -330,7 +338,7 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
         double totalDamaged = 0;
         double totalCleared = 0;
         double totalCost = 0;
-        int remaining = rs->recordCount();
+        int remaining = rowCount;
         int lineNo = 1;
         clsCoreDb *db = m_showCost == 1 ? &coreDb() : nullptr;
         const int fCode = fieldIndex(*rs, u"itemcode"_s);
@@ -375,9 +383,9 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
                 totalText = fixedDecimals(cost * cleared, 2);
                 totalCost += cost * cleared;
             }
-            writeLine(columnLine(QString::number(serial), convert::toText(rs->field(fCode)),
-                                 convert::toText(rs->field(fDescription)), fixedDecimals(damaged, 3),
-                                 fixedDecimals(cleared, 3), convert::toText(rs->field(fUnit)), costText, totalText));
+            writeLine(columnLine(QString::number(serial), rs->fieldText(fCode), rs->fieldText(fDescription),
+                                 fixedDecimals(damaged, 3), fixedDecimals(cleared, 3), rs->fieldText(fUnit), costText,
+                                 totalText));
             totalDamaged += damaged;
             totalCleared += cleared;
 

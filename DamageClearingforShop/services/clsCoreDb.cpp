@@ -131,7 +131,7 @@ void clsCoreDb::PopulateListview(ListView &list, const QString &fromText, QStrin
                     cells << QString::number(serial);
                     break;
                 case Field:
-                    cells << convert::toText(rs->field(fieldOf[c]));
+                    cells << rs->fieldText(fieldOf[c]); // read as text, no value made
                     break;
                 }
             }

@@ -16,7 +16,11 @@
 // The database is the demo plus bulk-inserted clearing headers (one transaction, prepared),
 // in a temporary folder: 100,000 for shop 1, 1,000 for shop 2. Runs alternate which side goes
 // first; each ratio printed is the median over the runs: "ratio NAME VALUE". Lines starting
-// with "#" give the times of each run.
+// with "#" give the times of each run. The bare query makes one QString per cell, as any list
+// must.
+// With --1m, instead: the window opened once on 1,000,000 clearings of shop 1, against the bare
+// query ("ratio browse_open_1m"), and the process's peak memory after it ("peak_rss_mb
+// browse_1m", taken before the bare query runs, whose cells would otherwise count).
 
 #include "browse/FrmMaster.h"
 #include "services/ModuleContext.h"
@@ -51,6 +55,7 @@ namespace {
 constexpr int LargeShop = 1;
 constexpr int SmallShop = 2;
 constexpr int LargeRows = 100000;
+constexpr int HugeRows = 1000000;
 constexpr int SmallRows = 1000;
 constexpr int Runs = 7;
 constexpr int Keystrokes = 15;
@@ -129,9 +134,11 @@ qint64 openWindow(int shopId, int *rowsListed)
     return elapsed;
 }
 
-// The list query as the bare engine runs it, every column read as text.
+// The list query as the bare engine runs it, every column read as text and made into one
+// QString per cell, held until the query is done (as any list must hold its cells).
 qint64 bareQuery(sqlite3 *db, int shopId, const QDate &from, int *rowsRead)
 {
+    std::vector<QString> cells;
     const QByteArray sql =
         "select dchclearingid, dchclearingno, dchclearingdate, dchclearingdoneby, "
         "case dchcancelled when 1 then 'Yes' when 0 then 'No' end from LOsShopDamageClearingHeader "
@@ -146,13 +153,16 @@ qint64 bareQuery(sqlite3 *db, int shopId, const QDate &from, int *rowsRead)
     size_t bytes = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         for (int c = 0; c < 5; ++c) {
-            const unsigned char *text = sqlite3_column_text(stmt, c);
-            bytes += text ? size_t(sqlite3_column_bytes(stmt, c)) : 0;
+            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+            const int n = text ? sqlite3_column_bytes(stmt, c) : 0;
+            bytes += size_t(n);
+            cells.push_back(QString::fromUtf8(text, n));
         }
         ++rows;
     }
     sqlite3_finalize(stmt);
     const qint64 elapsed = timer.nsecsElapsed();
+    cells = {}; // freed outside the measured span
     if (rows > 0 && bytes == 0)
         fail("the bare query read no text");
     *rowsRead = rows;
@@ -257,6 +267,29 @@ int main(int argc, char **argv)
     const QString path = folder.filePath(u"browse.db"_s);
     createDemoDatabase(path);
     auto db = SqliteConnection::openExisting(path);
+    if (QCoreApplication::arguments().contains(u"--1m"_s)) {
+        // Once, in a process of its own (the peak memory is the process's): the window opened
+        // on 1,000,000 clearings, against the bare query.
+        addClearings(*db, LargeShop, HugeRows, maxClearingId(*db) + 1);
+        moduleContext().adocon = db;
+        sqlite3 *bare = nullptr;
+        if (sqlite3_open_v2(path.toUtf8().constData(), &bare, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            fail("cannot open the database on the bare API");
+        const long before = peakRssKb();
+        int listed = 0;
+        const qint64 mine = openWindow(LargeShop, &listed);
+        const long peak = peakRssKb();
+        int read = 0;
+        const qint64 plain = bareQuery(bare, LargeShop, QDate::currentDate().addDays(-60), &read);
+        if (listed != read || listed < HugeRows)
+            std::fprintf(stderr, "window listed %d rows, query read %d\n", listed, read), std::exit(1);
+        std::printf("# open %.1f ms / bare query %.1f ms (%d rows); peak before opening %.1f MB\n", mine / 1e6,
+                    plain / 1e6, listed, double(before) / 1024.0);
+        std::printf("ratio browse_open_1m %.3f\n", double(mine) / double(plain));
+        std::printf("peak_rss_mb browse_1m %.1f\n", double(peak) / 1024.0);
+        sqlite3_close(bare);
+        return 0;
+    }
     addClearings(*db, LargeShop, LargeRows, maxClearingId(*db) + 1);
     addClearings(*db, SmallShop, SmallRows, maxClearingId(*db) + 1);
     moduleContext().adocon = db;

@@ -3,15 +3,23 @@
 //                 out, shown and painted) against the same item query stepped through on the
 //                 SQLite C API with every column read as text;
 //   editor_save   saving it (header, 20,000 details, the stock procedure, audit, commit,
-//                 browse refresh) against the header and the same detail rows inserted and
-//                 the same stock rows updated with bare prepared statements in one transaction;
-//   editor_edit   saving it again as an edit (reverse, delete, re-insert, apply, audit,
-//                 commit, browse refresh) against the bare equivalent (stock put back, details
-//                 deleted and inserted again, stock taken off) in one transaction;
+//                 browse refresh) against the header, the same detail rows, the same stock
+//                 rows updated and one ledger row appended per stock row, with bare prepared
+//                 statements in one transaction;
+//   editor_edit   saving it again, unchanged, as an edit dated on the clearing's own day
+//                 against the bare equivalent of what any edit must do (the old rows read for
+//                 comparison, deleted and inserted again; nothing changed, so no stock moves);
+//   editor_edit_backdated  the same edit a day later, so that the stock of every row is
+//                 checked from the clearing's former date on, against the bare edit plus one
+//                 query reading the shop's ledger since that date for the clearing's rows;
+//   editor_save_history    a 20,000-row save with 600,000 rows of ledger history against the
+//                 same save with an empty ledger (both the product's);
 //   editor_20k    the process's peak memory after the editor was open on 20,000 rows.
 // The database is the demo with shop 1's stock replaced by 20,000 rows of bad stock 5, in a
-// temporary folder. Runs alternate which side goes first; each ratio printed is the median
-// over the runs: "ratio NAME VALUE". Lines starting with "#" give the times of each run.
+// temporary folder, and a fixed ledger history of 100,000 rows: whatever a measured step
+// appends to the ledger is removed before the next one, so both sides always meet the same
+// ledger. Runs alternate which side goes first; each ratio printed is the median over the
+// runs: "ratio NAME VALUE". Lines starting with "#" give the times of each run.
 
 #include "browse/FrmMaster.h"
 #include "editor/frmDamageClearing.h"
@@ -46,6 +54,9 @@ constexpr int Shop = 1;
 constexpr int StockRows = 20000;
 constexpr int FirstShipment = 1000;
 constexpr int Runs = 5;
+constexpr int HistoryRows = 100000;
+constexpr int LongHistoryRows = 600000;
+constexpr int HistoryRuns = 3;
 
 double median(std::vector<double> v)
 {
@@ -98,6 +109,32 @@ void fillStock(SqliteConnection &db)
 void restoreStock(SqliteConnection &db)
 {
     db.execute(u"update ShopStock set badstock = 5 where shopid = ?"_s, {Shop});
+}
+
+// A ledger history of that many rows in front of the current ledger: movements of the three
+// shops spread over the year before the process date, on items and shipments in no order.
+void addHistory(SqliteConnection &db, int rows)
+{
+    TransactionGuard transaction(db);
+    db.executeNative(u"with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+                     "insert into ShopStockLedger (shopid, itemid, shipmentid, transdate, transtype, refid, goodqty, badqty) "
+                     "select 1 + i % 3, 1 + (i * 7919) % 5000, 1000 + (i * 31) % 7, "
+                     "strftime('%Y-%m-%d %H:%M:%S', '2029-01-01', '+' || (i * 31536 / ?) || ' seconds'), "
+                     "'HIST', i, 0, -1 from n"_s,
+                     {rows, rows / 1000 > 0 ? rows / 1000 : 1});
+    transaction.commit();
+}
+
+qint64 ledgerMark(SqliteConnection &db)
+{
+    auto rs = db.open(u"select coalesce(max(ledgerid), 0) from ShopStockLedger"_s);
+    return rs->field(0).toLongLong();
+}
+
+// Back to the fixed history: what the measured steps appended goes.
+void trimLedger(SqliteConnection &db, qint64 mark)
+{
+    db.executeNative(u"delete from ShopStockLedger where ledgerid > ?"_s, {mark});
 }
 
 void exec(sqlite3 *db, const char *sql)
@@ -153,9 +190,11 @@ qint64 bareOpen(sqlite3 *db, std::vector<StockLine> *lines)
     return timer.nsecsElapsed();
 }
 
-// The header, the details and the stock written with bare prepared statements in one
-// transaction; the work is rolled back afterwards (outside the measured span).
-qint64 bareSave(sqlite3 *db, const std::vector<StockLine> &lines, bool edit)
+// The header, the details, the stock and the ledger written with bare prepared statements in
+// one transaction. An edit reads the old rows (what the stock must move by is new less old),
+// deletes them and inserts the new ones; the clearing is unchanged, so no stock moves. A
+// back-dated edit also reads the shop's ledger since the former date for the clearing's rows.
+qint64 bareSave(sqlite3 *db, const std::vector<StockLine> &lines, bool edit, bool backDated = false)
 {
     QElapsedTimer timer;
     timer.start();
@@ -168,15 +207,13 @@ qint64 bareSave(sqlite3 *db, const std::vector<StockLine> &lines, bool edit)
     sqlite3_bind_text(header, 1, "Bench", -1, SQLITE_STATIC);
     stepDone(db, header);
     sqlite3_finalize(header);
-    sqlite3_stmt *stock = prepare(db, "update ShopStock set badstock = badstock + ? where shopid = 1 and itemid = ? "
-                                      "and shipmentid = ?");
+    double oldSum = 0;
     if (edit) {
-        for (const StockLine &l : lines) {
-            sqlite3_bind_double(stock, 1, l.qty);
-            sqlite3_bind_int(stock, 2, l.item);
-            sqlite3_bind_int(stock, 3, l.shipment);
-            stepDone(db, stock);
-        }
+        sqlite3_stmt *old = prepare(db, "select dcditemid, dcdShipmentID, dcdwriteoffqty from "
+                                        "LOsShopDamageClearingDetails where dcdclearingid = 900000 and dcdshopid = 1");
+        while (sqlite3_step(old) == SQLITE_ROW)
+            oldSum += sqlite3_column_double(old, 2) + sqlite3_column_int(old, 0) + sqlite3_column_int(old, 1);
+        sqlite3_finalize(old);
         exec(db, "delete from LOsShopDamageClearingDetails where dcdclearingid = 900000 and dcdshopid = 1");
     }
     sqlite3_stmt *detail = prepare(db, "insert into LOsShopDamageClearingDetails (dcdclearingid, dcdShipmentID, "
@@ -189,14 +226,44 @@ qint64 bareSave(sqlite3 *db, const std::vector<StockLine> &lines, bool edit)
         stepDone(db, detail);
     }
     sqlite3_finalize(detail);
-    for (const StockLine &l : lines) {
-        sqlite3_bind_double(stock, 1, -l.qty);
-        sqlite3_bind_int(stock, 2, l.item);
-        sqlite3_bind_int(stock, 3, l.shipment);
-        stepDone(db, stock);
+    if (!edit) {
+        sqlite3_stmt *stock = prepare(db, "update ShopStock set badstock = badstock + ? where shopid = 1 and itemid = ? "
+                                          "and shipmentid = ?");
+        sqlite3_stmt *ledger = prepare(db, "insert into ShopStockLedger (shopid, itemid, shipmentid, transdate, transtype, "
+                                           "refid, goodqty, badqty) values (1, ?, ?, '2030-01-01 00:00:00', 'DMGCLR', "
+                                           "900000, 0, ?)");
+        for (const StockLine &l : lines) {
+            sqlite3_bind_double(stock, 1, -l.qty);
+            sqlite3_bind_int(stock, 2, l.item);
+            sqlite3_bind_int(stock, 3, l.shipment);
+            stepDone(db, stock);
+            sqlite3_bind_int(ledger, 1, l.item);
+            sqlite3_bind_int(ledger, 2, l.shipment);
+            sqlite3_bind_double(ledger, 3, -l.qty);
+            stepDone(db, ledger);
+        }
+        sqlite3_finalize(stock);
+        sqlite3_finalize(ledger);
     }
-    sqlite3_finalize(stock);
+    if (backDated) {
+        sqlite3_stmt *check = prepare(db, "select l.itemid, l.shipmentid, l.badqty from ShopStockLedger l where l.shopid = 1 "
+                                          "and l.transdate >= '2030-01-01' and exists (select 1 from "
+                                          "LOsShopDamageClearingDetails d where d.dcdclearingid = 900000 and d.dcdshopid = 1 "
+                                          "and d.dcditemid = l.itemid and d.dcdShipmentID = l.shipmentid) "
+                                          "order by l.transdate, l.ledgerid");
+        while (sqlite3_step(check) == SQLITE_ROW)
+            oldSum += sqlite3_column_double(check, 2);
+        sqlite3_finalize(check);
+        sqlite3_stmt *stock = prepare(db, "select d.dcditemid, d.dcdShipmentID, s.badstock from LOsShopDamageClearingDetails d "
+                                          "left join ShopStock s on s.shopid = d.dcdshopid and s.itemid = d.dcditemid "
+                                          "and s.shipmentid = d.dcdShipmentID where d.dcdclearingid = 900000 and d.dcdshopid = 1");
+        while (sqlite3_step(stock) == SQLITE_ROW)
+            oldSum += sqlite3_column_double(stock, 2);
+        sqlite3_finalize(stock);
+    }
     exec(db, "COMMIT");
+    if (oldSum < 0)
+        fail("the bare side read nonsense");
     return timer.nsecsElapsed();
 }
 
@@ -259,6 +326,8 @@ int main(int argc, char **argv)
     createDemoDatabase(path);
     auto db = SqliteConnection::openExisting(path);
     fillStock(*db);
+    addHistory(*db, HistoryRows);
+    const qint64 mark = ledgerMark(*db);
 
     ModuleContext &context = moduleContext();
     context.adocon = db;
@@ -307,7 +376,7 @@ int main(int argc, char **argv)
         std::printf("# run %d: open %.1f ms / bare query %.1f ms\n", run + 1, mine / 1e6, plain / 1e6);
     }
 
-    // (b) saving a new clearing of 20,000 rows.
+    // (b) saving a new clearing of 20,000 rows, both sides on the same fixed ledger.
     std::vector<double> saveRatios;
     for (int run = 0; run < Runs; ++run) {
         frmDamageClearing *editor = openEditor(u"N"_s);
@@ -317,17 +386,18 @@ int main(int argc, char **argv)
         if (run % 2 == 0) {
             mine = timedSave(editor);
             restoreStock(*db);
+            trimLedger(*db, mark);
             plain = bareSave(bare, lines, false);
         } else {
             plain = bareSave(bare, lines, false);
             undoBare(bare, false);
+            trimLedger(*db, mark);
             mine = timedSave(editor);
             restoreStock(*db);
         }
         if (run % 2 == 0)
             undoBare(bare, run == Runs - 1);
-        else if (run == Runs - 1)
-            (void)0;
+        trimLedger(*db, mark);
         closeEditor();
         saveRatios.push_back(double(mine) / double(plain));
         std::printf("# run %d: save %.1f ms / bare %.1f ms\n", run + 1, mine / 1e6, plain / 1e6);
@@ -338,26 +408,58 @@ int main(int argc, char **argv)
     exec(bare, "delete from LOsShopDamageClearingHeader where dchclearingid = 900000");
     exec(bare, "COMMIT");
     bareSave(bare, lines, false);
+    trimLedger(*db, mark);
     db->execute(u"update ShopStock set badstock = 0 where shopid = ?"_s, {Shop});
 
-    // (c) editing the last saved clearing (the browse grid's current row).
+    // (c) editing the last saved clearing (the browse grid's current row), unchanged: on the
+    // clearing's own day, then a day later each time (back-dated: the stock check runs).
     std::vector<double> editRatios;
-    for (int run = 0; run < Runs; ++run) {
-        frmDamageClearing *editor = openEditor(u"E"_s);
-        if (editor->lvwItems().itemCount() != StockRows)
-            fail("the edited clearing does not list every row");
-        qint64 mine = 0;
-        qint64 plain = 0;
-        if (run % 2 == 0) {
-            mine = timedSave(editor);
-            plain = bareSave(bare, lines, true);
-        } else {
-            plain = bareSave(bare, lines, true);
-            mine = timedSave(editor);
+    std::vector<double> backDatedRatios;
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool backDated = pass == 1;
+        for (int run = 0; run < Runs; ++run) {
+            if (backDated)
+                context.dtProcessDate = context.dtProcessDate.addDays(1);
+            frmDamageClearing *editor = openEditor(u"E"_s);
+            if (editor->lvwItems().itemCount() != StockRows)
+                fail("the edited clearing does not list every row");
+            qint64 mine = 0;
+            qint64 plain = 0;
+            if (run % 2 == 0) {
+                mine = timedSave(editor);
+                plain = bareSave(bare, lines, true, backDated);
+            } else {
+                plain = bareSave(bare, lines, true, backDated);
+                mine = timedSave(editor);
+            }
+            trimLedger(*db, mark);
+            closeEditor();
+            (backDated ? backDatedRatios : editRatios).push_back(double(mine) / double(plain));
+            std::printf("# run %d: %s %.1f ms / bare %.1f ms\n", run + 1, backDated ? "back-dated edit" : "edit",
+                        mine / 1e6, plain / 1e6);
         }
-        closeEditor();
-        editRatios.push_back(double(mine) / double(plain));
-        std::printf("# run %d: edit %.1f ms / bare %.1f ms\n", run + 1, mine / 1e6, plain / 1e6);
+    }
+
+    // (d) the same new save with an empty ledger and with 600,000 rows of history.
+    std::vector<double> historyRatios;
+    db->execute(u"update ShopStock set badstock = 5 where shopid = ?"_s, {Shop});
+    for (int run = 0; run < HistoryRuns; ++run) {
+        qint64 times[2] = {0, 0}; // [0] no history, [1] long history
+        for (int k = 0; k < 2; ++k) {
+            const int side = (run % 2 == 0) ? k : 1 - k;
+            db->executeNative(u"delete from ShopStockLedger"_s);
+            if (side == 1)
+                addHistory(*db, LongHistoryRows);
+            db->executeNative(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+            frmDamageClearing *editor = openEditor(u"N"_s);
+            editor->txtRemarks()->setText(u"History"_s);
+            times[side] = timedSave(editor);
+            closeEditor();
+            restoreStock(*db);
+        }
+        historyRatios.push_back(double(times[1]) / double(times[0]));
+        std::printf("# run %d: save at %d rows of history %.1f ms / at none %.1f ms\n", run + 1, LongHistoryRows,
+                    times[1] / 1e6, times[0] / 1e6);
     }
     sqlite3_close(bare);
     if (!clsFaultKit::recentErrors().isEmpty()) {
@@ -370,6 +472,8 @@ int main(int argc, char **argv)
     std::printf("ratio editor_open %.3f\n", median(openRatios));
     std::printf("ratio editor_save %.3f\n", median(saveRatios));
     std::printf("ratio editor_edit %.3f\n", median(editRatios));
+    std::printf("ratio editor_edit_backdated %.3f\n", median(backDatedRatios));
+    std::printf("ratio editor_save_history %.3f\n", median(historyRatios));
     std::printf("peak_rss_mb editor_20k %.1f\n", double(peak) / 1024.0);
     return 0;
 }

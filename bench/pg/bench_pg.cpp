@@ -1,19 +1,23 @@
-// The database layer on a PostgreSQL server against bare libpq doing the same round trips,
-// side by side in one run:
+// The database layer on a PostgreSQL server against bare libpq doing the same work, side by
+// side in one run:
 //   pg_item_query     the new clearing's damaged-item query over 20,000 bad-stock rows, every
-//                     field of every row read as text (one prepared statement, one round trip);
-//   pg_detail_insert  20,000 clearing detail rows added in one transaction as the save adds
-//                     them (recordset addNew / setField / update), against a bare prepared
-//                     insert, one round trip per row;
+//                     field of every row read as the editor's list reads it (as text),
+//                     against one prepared statement whose cells are each made a QString;
+//   pg_detail_insert  20,000 clearing detail rows added in one transaction as the editor's
+//                     save adds them (multi-row inserts of 200 rows, one round trip each),
+//                     against a bare prepared 200-row insert, one round trip per batch;
 //   pg_4_tills        clearings saved per second by four tills at once (threads with a
 //                     connection each), each save the editor's statements in one transaction.
-// Runs alternate which side goes first; each ratio printed is the median over the runs of
-// layer time / bare time: "ratio NAME VALUE"; "saves_per_s pg_4_tills VALUE". Lines starting
-// with "#" give the times of each run.
+// The two ratios count CPU time: this thread's and the server process's serving the
+// connection (/proc/PID/schedstat), so that the scheduler's wake-ups across cores on a
+// loaded machine do not decide them; the wall-clock ratios follow as "..._wall". Runs
+// alternate which side goes first; each ratio printed is the median over the runs of layer /
+// bare: "ratio NAME VALUE"; "saves_per_s pg_4_tills VALUE", with the conflicts retried and
+// what they were. Lines starting with "#" give the times of each run.
 //
 // The server is the one named by DMGCLR_BENCH_PG (a libpq URI or key=value string);
-// scripts/bench-pg.sh starts a throwaway cluster for it. The work is done in a schema of its
-// own, dropped at the end.
+// scripts/bench-pg.sh starts a throwaway cluster with durable commits for it. The work is done
+// in a schema of its own, dropped at the end.
 
 #include "database/postgresql/PgConnection.h"
 #include "database/setup/Schema.h"
@@ -22,6 +26,10 @@
 #include <QElapsedTimer>
 
 #include <libpq-fe.h>
+
+#include <QFile>
+
+#include <ctime>
 
 #include <algorithm>
 #include <atomic>
@@ -52,8 +60,10 @@ const char *BareItemQuery =
     "from vwInquiryShopStock M, aItem i, vwItemDescription v, aUnit u where M.shopid = 1 and "
     "i.itemid = M.itemID and i.itemid = v.itemid and i.UnitsId = u.UnitId and M.badstock > 0";
 
-const char *BareInsert = "insert into LOsShopDamageClearingDetails (dcdclearingid, dcdShipmentID, dcditemid, "
-                         "dcdAvailableQty, dcdshopid, dcdwriteoffqty) values ($1, $2, $3, $4, $5, $6)";
+// The editor's save inserts its detail rows this many at a time.
+constexpr int BatchRows = 200;
+const char *BareInsertHead = "insert into LOsShopDamageClearingDetails (dcdclearingid, dcdShipmentID, dcditemid, "
+                             "dcdAvailableQty, dcdshopid, dcdwriteoffqty) values ";
 
 void expect(PGresult *r, PGconn *conn, const char *what)
 {
@@ -77,12 +87,38 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-qint64 timed(const std::function<void()> &work)
+// CPU nanoseconds a server process has run (the first field of its schedstat).
+qint64 processCpu(qint64 pid)
+{
+    QFile stat(u"/proc/%1/schedstat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    return stat.readAll().split(' ').value(0).toLongLong();
+}
+
+qint64 threadCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+struct Spent {
+    qint64 wall = 0;
+    qint64 cpu = 0; // this thread and the server process together
+};
+
+Spent timed(const std::function<void()> &work, qint64 serverPid)
 {
     QElapsedTimer timer;
+    const qint64 client = threadCpu();
+    const qint64 server = processCpu(serverPid);
     timer.start();
     work();
-    return timer.nsecsElapsed();
+    Spent spent;
+    spent.wall = timer.nsecsElapsed();
+    spent.cpu = threadCpu() - client + processCpu(serverPid) - server;
+    return spent;
 }
 
 QVariant scalar(Connection &db, const QString &sql)
@@ -91,8 +127,9 @@ QVariant scalar(Connection &db, const QString &sql)
     return rs->eof() ? QVariant() : rs->field(0);
 }
 
-// One clearing of two rows saved as the editor saves it; false on a conflict (rolled back).
-bool save(Connection &db, int till, int n)
+// One clearing of two rows saved as the editor saves it; false on a conflict (rolled back),
+// whose description goes to *why.
+bool save(Connection &db, int till, int n, QString *why)
 {
     try {
         TransactionGuard transaction(db);
@@ -113,7 +150,8 @@ bool save(Connection &db, int till, int n)
         db.callProcedure(u"spUpdateshopDamageClearing"_s, {id, 1, u"F"_s});
         transaction.commit();
         return true;
-    } catch (const ModuleError &) {
+    } catch (const ModuleError &e) {
+        *why = e.description();
         return false;
     }
 }
@@ -154,7 +192,16 @@ int main(int argc, char **argv)
         return 1;
     }
     expect(PQprepare(bare, "q", BareItemQuery, 0, nullptr), bare, "prepare query");
-    expect(PQprepare(bare, "i", BareInsert, 6, nullptr), bare, "prepare insert");
+    QByteArray batchInsert = BareInsertHead;
+    for (int r = 0; r < BatchRows; ++r) {
+        batchInsert += r == 0 ? "(" : ",(";
+        for (int c = 0; c < 6; ++c)
+            batchInsert += (c == 0 ? "$" : ",$") + QByteArray::number(r * 6 + c + 1);
+        batchInsert += ")";
+    }
+    expect(PQprepare(bare, "i", batchInsert.constData(), BatchRows * 6, nullptr), bare, "prepare insert");
+    const qint64 bareServer = PQbackendPID(bare);
+    const qint64 layerServer = scalar(*layer, u"select pg_backend_pid()"_s).toLongLong();
 
     qint64 sink = 0;
     auto layerQuery = [&] {
@@ -162,7 +209,7 @@ int main(int argc, char **argv)
         for (auto rs = layer->open(LayerItemQuery); !rs->eof(); rs->moveNext()) {
             const int n = rs->fieldCount();
             for (int i = 0; i < n; ++i)
-                sink += rs->field(i).toString().size();
+                sink += rs->fieldText(i).size();
             ++rows;
         }
         if (rows != Rows)
@@ -182,34 +229,44 @@ int main(int argc, char **argv)
     };
 
     int clearing = 0;
+    // The statement and the parameters as the editor's save makes them.
+    QStringList oneRow;
+    for (int r = 0; r < BatchRows; ++r)
+        oneRow << u"(?, ?, ?, ?, ?, ?)"_s;
+    const QString layerBatch = u"insert into LOsShopDamageClearingDetails (dcdclearingid, dcdShipmentID, dcditemid, "
+                               "dcdAvailableQty, dcdshopid, dcdwriteoffqty) values "_s
+                               + oneRow.join(u',');
     auto layerInsert = [&] {
         ++clearing;
         TransactionGuard guard(*layer);
-        auto rs = layer->open(u"select * from LOsShopDamageClearingDetails"_s, CursorType::Keyset, LockType::Optimistic);
-        for (int r = 0; r < Rows; ++r) {
-            rs->addNew();
-            rs->setField(u"dcdclearingid", clearing);
-            rs->setField(u"dcdShipmentID", double(r % 7 + 1));
-            rs->setField(u"dcditemid", double(r + 1));
-            rs->setField(u"dcdAvailableQty", 2.5);
-            rs->setField(u"dcdshopid", 1);
-            rs->setField(u"dcdwriteoffqty", 1.25);
-            rs->update();
+        QVariantList params;
+        params.reserve(BatchRows * 6);
+        for (int first = 0; first < Rows; first += BatchRows) {
+            params.clear();
+            for (int r = first; r < first + BatchRows; ++r)
+                params << double(clearing) << double(r % 7 + 1) << double(r + 1) << 2.5 << 1 << 1.25;
+            layer->execute(layerBatch, params);
         }
-        rs->close();
         guard.commit();
     };
     auto bareInsert = [&] {
         ++clearing;
         bareExec(bare, "BEGIN");
-        for (int r = 0; r < Rows; ++r) {
-            const QByteArray values[6] = {QByteArray::number(clearing), QByteArray::number(double(r % 7 + 1)),
-                                          QByteArray::number(double(r + 1)), QByteArray::number(2.5),
-                                          QByteArray::number(1), QByteArray::number(1.25)};
-            const char *params[6];
-            for (int i = 0; i < 6; ++i)
+        std::vector<QByteArray> values(size_t(BatchRows) * 6);
+        std::vector<const char *> params(values.size());
+        for (int first = 0; first < Rows; first += BatchRows) {
+            for (int r = first; r < first + BatchRows; ++r) {
+                QByteArray *v = &values[size_t(r - first) * 6];
+                v[0] = QByteArray::number(clearing);
+                v[1] = QByteArray::number(double(r % 7 + 1));
+                v[2] = QByteArray::number(double(r + 1));
+                v[3] = QByteArray::number(2.5);
+                v[4] = QByteArray::number(1);
+                v[5] = QByteArray::number(1.25);
+            }
+            for (size_t i = 0; i < values.size(); ++i)
                 params[i] = values[i].constData();
-            PGresult *res = PQexecPrepared(bare, "i", 6, params, nullptr, nullptr, 0);
+            PGresult *res = PQexecPrepared(bare, "i", int(params.size()), params.data(), nullptr, nullptr, 0);
             expect(res, bare, "insert");
             PQclear(res);
         }
@@ -219,35 +276,45 @@ int main(int argc, char **argv)
 
     layerQuery();
     bareQuery();
-    std::vector<double> queryRatios, insertRatios;
+    std::vector<double> queryRatios, insertRatios, queryWall, insertWall;
     for (int run = 0; run < Runs; ++run) {
-        qint64 l = 0, b = 0, li = 0, bi = 0;
+        Spent l, b, li, bi;
         if (run % 2 == 0) {
-            l = timed(layerQuery);
-            b = timed(bareQuery);
-            li = timed(layerInsert);
+            l = timed(layerQuery, layerServer);
+            b = timed(bareQuery, bareServer);
+            li = timed(layerInsert, layerServer);
             clearDetails();
-            bi = timed(bareInsert);
+            bi = timed(bareInsert, bareServer);
             clearDetails();
         } else {
-            b = timed(bareQuery);
-            l = timed(layerQuery);
-            bi = timed(bareInsert);
+            b = timed(bareQuery, bareServer);
+            l = timed(layerQuery, layerServer);
+            bi = timed(bareInsert, bareServer);
             clearDetails();
-            li = timed(layerInsert);
+            li = timed(layerInsert, layerServer);
             clearDetails();
         }
-        queryRatios.push_back(double(l) / double(b));
-        insertRatios.push_back(double(li) / double(bi));
-        std::printf("# run %d: query %.1f / %.1f ms, insert %.1f / %.1f ms\n", run + 1, l / 1e6, b / 1e6, li / 1e6,
-                    bi / 1e6);
+        queryRatios.push_back(double(l.cpu) / double(b.cpu));
+        insertRatios.push_back(double(li.cpu) / double(bi.cpu));
+        queryWall.push_back(double(l.wall) / double(b.wall));
+        insertWall.push_back(double(li.wall) / double(bi.wall));
+        std::printf("# run %d: query cpu %.1f / %.1f ms (wall %.1f / %.1f), insert cpu %.1f / %.1f ms (wall %.1f / %.1f)\n",
+                    run + 1, l.cpu / 1e6, b.cpu / 1e6, l.wall / 1e6, b.wall / 1e6, li.cpu / 1e6, bi.cpu / 1e6,
+                    li.wall / 1e6, bi.wall / 1e6);
         std::fflush(stdout);
     }
     std::printf("ratio pg_item_query %.3f\n", median(queryRatios));
     std::printf("ratio pg_detail_insert %.3f\n", median(insertRatios));
+    std::printf("ratio pg_item_query_wall %.3f\n", median(queryWall));
+    std::printf("ratio pg_detail_insert_wall %.3f\n", median(insertWall));
 
     // ---- four tills -------------------------------------------------------------------
-    std::atomic<int> saved{0}, conflicts{0};
+    std::atomic<int> saved{0}, conflicts{0}, duplicates{0};
+    {
+        auto rs = layer->open(u"select current_setting('fsync'), current_setting('synchronous_commit')"_s);
+        std::printf("# server: fsync %s, synchronous_commit %s\n", qPrintable(rs->field(0).toString()),
+                    qPrintable(rs->field(1).toString()));
+    }
     QElapsedTimer timer;
     timer.start();
     std::vector<std::thread> tills;
@@ -255,11 +322,14 @@ int main(int argc, char **argv)
         tills.emplace_back([&, till] {
             auto db = PgConnection::connect(target);
             for (int n = 0; n < SavesPerTill;) {
-                if (save(*db, till, n)) {
+                QString why;
+                if (save(*db, till, n, &why)) {
                     ++saved;
                     ++n;
                 } else {
                     ++conflicts;
+                    if (why.contains(u"duplicate key"_s) || why.contains(u"unique"_s))
+                        ++duplicates;
                 }
             }
         });
@@ -267,7 +337,9 @@ int main(int argc, char **argv)
     for (auto &t : tills)
         t.join();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("# %d saves, %d conflicts retried, %.2f s\n", saved.load(), conflicts.load(), seconds);
+    std::printf("# %d saves, %d conflicts retried (%d of them a duplicate id or number: the next one is taken as "
+                "max + 1), %.2f s\n",
+                saved.load(), conflicts.load(), duplicates.load(), seconds);
     std::printf("saves_per_s pg_4_tills %.1f\n", saved.load() / seconds);
     if (sink == 42)
         std::printf("#\n");

@@ -2,7 +2,10 @@
 //   report_text_20k  the text report written to a file (PrintBill with the demo's settings:
 //                    cost columns, so one cost lookup per item, totals, 60-line pages),
 //                    against the bare detail query stepped on the SQLite C API with every
-//                    column read as text plus writing the same bytes to a file;
+//                    column read as text, the per-item cost lookup, the lines formatted in
+//                    fixed-width columns and written to a file; and the process's peak memory
+//                    after the text runs ("peak_rss_mb report_text"; with --items N the
+//                    clearing holds N items, to show that it does not grow with them);
 //   report_pdf_20k   the report engine's PDF of it (the preview opened through the engine,
 //                    then saved as PDF): report pages per second, and the process's peak
 //                    memory afterwards.
@@ -37,7 +40,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int Items = 20000;
+int Items = 20000;
 constexpr int ClearingId = 900000;
 constexpr int ShopId = 1;
 constexpr int TextRuns = 7;
@@ -73,9 +76,11 @@ void addLargeClearing(SqliteConnection &db)
     transaction.commit();
 }
 
-// The detail query as SQLite runs it, every column read as text, then the report's bytes
-// written to a file.
-qint64 bare(sqlite3 *db, const QByteArray &reportBytes, const QString &path, int *rowsRead)
+// The detail query as SQLite runs it, every column read as text, and for each item what the
+// report must do with it: the shop's cost percentage looked up (one prepared statement
+// stepped per item, as the report looks it up per item), the cost worked out and the line
+// formatted in fixed-width columns, the lines encoded and written to a file in 128 KB pieces.
+qint64 bare(sqlite3 *db, const QString &path, int *rowsRead)
 {
     const QByteArray sql =
         "select min(UnitCode) UnitCode, ai.itemcode, dchclearingid, dchclearingno, dchclearingdate, "
@@ -89,26 +94,47 @@ qint64 bare(sqlite3 *db, const QByteArray &reportBytes, const QString &path, int
           "dchclearingno, dchclearingdate, dchclearingdoneby, dchRemarks order by dcdclearingid, dcditemid";
     QElapsedTimer timer;
     timer.start();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
-        fail(sqlite3_errmsg(db));
-    int rows = 0;
-    size_t bytes = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int c = 0; c < 11; ++c) {
-            const unsigned char *text = sqlite3_column_text(stmt, c);
-            bytes += text ? size_t(sqlite3_column_bytes(stmt, c)) : 0;
-        }
-        ++rows;
-    }
-    sqlite3_finalize(stmt);
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(reportBytes) != reportBytes.size())
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail("the bare side cannot write its file");
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_stmt *percent = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db, "select RevisedCostPricePercent from ashops where shopid = ?", -1, &percent, nullptr)
+               != SQLITE_OK)
+        fail(sqlite3_errmsg(db));
+    const auto text = [stmt](int c) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
+                                 sqlite3_column_bytes(stmt, c));
+    };
+    int rows = 0;
+    QString pending;
+    double totalCost = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        sqlite3_bind_int(percent, 1, ShopId);
+        const double pct = sqlite3_step(percent) == SQLITE_ROW ? sqlite3_column_double(percent, 0) : 0.0;
+        sqlite3_reset(percent);
+        const double cleared = sqlite3_column_double(stmt, 9);
+        const double cost = sqlite3_column_double(stmt, 10) * (1 + pct / 100);
+        totalCost += cost * cleared;
+        ++rows;
+        pending += QString::number(rows).rightJustified(6) + text(1).leftJustified(15) + text(7).leftJustified(40)
+                   + QString::number(sqlite3_column_double(stmt, 8), 'f', 3).rightJustified(10)
+                   + QString::number(cleared, 'f', 3).rightJustified(10) + text(0).leftJustified(6)
+                   + QString::number(cost, 'f', 2).rightJustified(10)
+                   + QString::number(cost * cleared, 'f', 2).rightJustified(12) + u"\r\n"_s;
+        if (pending.size() >= 128 * 1024) {
+            out.write(pending.toLocal8Bit());
+            pending.clear();
+        }
+    }
+    out.write(pending.toLocal8Bit());
+    sqlite3_finalize(stmt);
+    sqlite3_finalize(percent);
     out.close();
     const qint64 elapsed = timer.nsecsElapsed();
-    if (bytes == 0)
-        fail("the bare query read no text");
+    if (totalCost <= 0)
+        fail("the bare side worked out no cost");
     *rowsRead = rows;
     return elapsed;
 }
@@ -167,6 +193,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (const qsizetype at = args.indexOf(u"--items"_s); at >= 0 && at + 1 < args.size())
+        Items = args[at + 1].toInt();
+    if (Items < 1)
+        fail("--items needs a positive number");
     QTemporaryDir dir;
     const QString dbPath = dir.filePath(u"bench.db"_s);
     createDemoDatabase(dbPath);
@@ -191,13 +222,17 @@ int main(int argc, char **argv)
     QFile written(textPath);
     if (!written.open(QIODevice::ReadOnly))
         fail("no report");
-    const QByteArray reportBytes = written.readAll();
+    // Read a line at a time: the benchmark itself must not hold the report.
+    int itemLines = 0;
+    while (!written.atEnd())
+        itemLines += written.readLine().contains("Bulk item number") ? 1 : 0;
+    const qint64 reportSize = written.size();
     written.close();
     int rows = 0;
-    bare(raw, reportBytes, barePath, &rows);
+    bare(raw, barePath, &rows);
     if (rows != Items)
         fail("the bare query did not read every item");
-    if (reportBytes.count("Bulk item number") != Items)
+    if (itemLines != Items)
         fail("the report does not hold every item");
 
     std::vector<double> ratios;
@@ -206,18 +241,19 @@ int main(int argc, char **argv)
         qint64 b = 0;
         if (run % 2 == 0) {
             t = textReport(textPath);
-            b = bare(raw, reportBytes, barePath, &rows);
+            b = bare(raw, barePath, &rows);
         } else {
-            b = bare(raw, reportBytes, barePath, &rows);
+            b = bare(raw, barePath, &rows);
             t = textReport(textPath);
         }
         ratios.push_back(double(t) / double(b));
         std::printf("# run %d: text report %.1f ms, bare %.1f ms\n", run + 1, t / 1e6, b / 1e6);
     }
-    std::printf("# report: %lld bytes, %d items\n", static_cast<long long>(reportBytes.size()), Items);
-    std::printf("ratio report_text_20k %.3f\n", median(ratios));
+    std::printf("# report: %lld bytes, %d items\n", static_cast<long long>(reportSize), Items);
+    std::printf("ratio report_text_%dk %.3f\n", Items / 1000, median(ratios));
+    std::printf("peak_rss_mb report_text_%dk %.1f\n", Items / 1000, peakRssKb() / 1024.0);
 
-    if (argc > 1 && qstrcmp(argv[1], "--text-only") == 0)
+    if (args.contains(u"--text-only"_s))
         return 0;
     std::vector<double> pagesPerSecond;
     for (int run = 0; run < PdfRuns; ++run) {

@@ -118,6 +118,12 @@ void TestDbLayer::valuesReadTyped_data()
     QTest::newRow("date") << u"updatetime"_s << QVariant(QDate(2023, 3, 1))
                           << QVariant(QDateTime(QDate(2023, 3, 1), QTime(0, 0)));
     QTest::newRow("date text") << u"updatetime"_s << QVariant(u"2023-03-01 10:05:07"_s) << QVariant(stamp);
+    QTest::newRow("date text without seconds") << u"updatetime"_s << QVariant(u"2023-03-01 10:05"_s)
+                                               << QVariant(QDateTime(QDate(2023, 3, 1), QTime(10, 5)));
+    QTest::newRow("date text with milliseconds") << u"updatetime"_s << QVariant(u"2023-03-01 00:00:00.250"_s)
+                                                 << QVariant(QDateTime(QDate(2023, 3, 1), QTime(0, 0, 0, 250)));
+    QTest::newRow("time on day zero") << u"updatetime"_s << QVariant(u"1899-12-30 10:05:07"_s)
+                                      << QVariant(QDateTime(QDate(1899, 12, 30), QTime(10, 5, 7)));
 }
 
 void TestDbLayer::valuesReadTyped()
@@ -132,6 +138,8 @@ void TestDbLayer::valuesReadTyped()
         for (CursorType cursor : {CursorType::ForwardOnly, CursorType::Keyset}) {
             auto rs = m_db->open(u"select "_s + column + u" from "_s + source, cursor);
             const QVariant v = rs->field(0);
+            // Read as a list reads it, the same text as the value shows.
+            QCOMPARE(rs->fieldText(0), convert::toText(v));
             if (!expected.isValid()) {
                 QVERIFY(!v.isValid() || v.isNull());
                 continue;

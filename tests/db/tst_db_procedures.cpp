@@ -55,6 +55,8 @@ private slots:
     void badCalls();
     void replayFromDate_data();
     void replayFromDate();
+    void editMovesOnlyTheDifference();
+    void refusedEditChangesNothing();
 
 private:
     QMap<QPair<int, int>, double> stock();
@@ -245,6 +247,9 @@ void TestDbProcedures::badCalls_data()
                                     << u"yyyy/mm/dd"_s;
     QTest::newRow("impossible date") << u"spupdateshopstock"_s << QVariantList{u"2023/02/30"_s, 1, 10, 100}
                                      << u"yyyy/mm/dd"_s;
+    QTest::newRow("unknown edit step") << u"spEditShopDamageClearing"_s << QVariantList{1, 1, u"F"_s} << u"step 'F'"_s;
+    QTest::newRow("clearing check date") << u"spcheckshopdamageclearingstock"_s << QVariantList{u"2023/13/01"_s, 1, 7}
+                                         << u"yyyy/mm/dd"_s;
 }
 
 void TestDbProcedures::badCalls()
@@ -296,7 +301,101 @@ void TestDbProcedures::replayFromDate()
                       {ship, date, qty});
     const auto before = stock();
     QCOMPARE(m_db->callProcedure(u"spupdateshopstock"_s, {from, 1, 10, shipment}).toInt(), expected);
+    // The whole clearing at once: that row together with the steady shipment; the same row in
+    // another shop (inconsistent there) does not count.
+    m_db->execute(u"insert into LOsShopDamageClearingHeader (dchclearingid, dchclearingno, dchshopid, dchclearingdate) "
+                  "values (7, 'DC7', 1, ?)"_s,
+                  {ClearingDate});
+    m_db->execute(u"insert into ShopStockLedger (shopid, itemid, shipmentid, transdate, transtype, refid, badqty) "
+                  "values (2, 10, ?, '2023-03-05 00:00:00', 'TEST', 0, -50)"_s,
+                  {shipment});
+    QCOMPARE(m_db->callProcedure(u"spcheckshopdamageclearingstock"_s, {from, 1, 7}).toInt(), -1);
+    for (int ship : shipment == 101 ? QList<int>{101} : QList<int>{shipment, 101}) {
+        m_db->execute(u"insert into LOsShopDamageClearingDetails (dcdclearingid, dcdshopid, dcditemid, dcdShipmentID, "
+                      "dcdAvailableQty, dcdwriteoffqty) values (7, 1, 10, ?, 1, 0)"_s,
+                      {ship});
+    }
+    QCOMPARE(m_db->callProcedure(u"spcheckshopdamageclearingstock"_s, {from, u"1"_s, u"7"_s}).toInt(), expected);
     QCOMPARE(stock(), before);
+}
+
+void TestDbProcedures::editMovesOnlyTheDifference()
+{
+    // Item 13 on shipment 103 has no stock row; the edit puts its old write-off back.
+    addClearing(7, {{{10, 100, 5}, 2}, {{11, 101, 2.5}, 1}, {{12, 102, 1}, 0.5}});
+    QCOMPARE(m_db->callProcedure(u"spUpdateshopDamageClearing"_s, {7, 1, u"F"_s}).toInt(), 0);
+    m_db->execute(u"insert into LOsShopDamageClearingDetails (dcdclearingid, dcdshopid, dcditemid, dcdShipmentID, "
+                  "dcdAvailableQty, dcdwriteoffqty) values (7, 1, 13, 103, 1.25, 1.25)"_s);
+    const int ledgerBefore = int(ledger().size());
+    // The edit moves the clearing to the next day, as saving it does.
+    const QDateTime editDate = ClearingDate.addDays(1);
+    m_db->beginTrans();
+    m_db->execute(u"update LOsShopDamageClearingHeader set dchclearingdate = ? where dchclearingid = 7"_s, {editDate});
+    QCOMPARE(m_db->callProcedure(u"spEditShopDamageClearing"_s, {7, 1, u"o"_s}).toInt(), 0);
+    m_db->execute(u"delete from LOsShopDamageClearingDetails where dcdclearingid = 7"_s);
+    // Unchanged, raised, lowered to nothing, left out (13/103); new (12/104 has no stock row
+    // and is written off nothing; 11/105 is a new row with stock).
+    m_db->execute(u"insert into ShopStock (shopid, itemid, shipmentid, badstock) values (1, 11, 105, 4)"_s);
+    for (const auto &[item, shipment, writeOff] : QList<std::tuple<int, int, double>>{
+             {10, 100, 2}, {11, 101, 2.5}, {12, 102, 0}, {12, 104, 0}, {11, 105, 3.5}})
+        m_db->execute(u"insert into LOsShopDamageClearingDetails (dcdclearingid, dcdshopid, dcditemid, dcdShipmentID, "
+                      "dcdAvailableQty, dcdwriteoffqty) values (7, 1, ?, ?, ?, ?)"_s,
+                      {item, shipment, writeOff, writeOff});
+    QCOMPARE(m_db->callProcedure(u"spEditShopDamageClearing"_s, {u"7"_s, 1, u"N"_s}).toInt(), 0);
+    QCOMPARE(m_db->transactionLevel(), 1);
+    m_db->commitTrans();
+
+    const auto after = stock();
+    QCOMPARE(after.value({301010, 100}), 3.0);
+    QCOMPARE(after.value({301011, 101}), 0.0);
+    QCOMPARE(after.value({301012, 102}), 1.0);
+    QCOMPARE(after.value({1013, 103}), 1.25);
+    QCOMPARE(after.value({1011, 105}), 0.5);
+    QVERIFY(!after.contains({1012, 104}));
+    QCOMPARE(after.value({2010, 100}), 9.0);
+    // One movement per changed row, none for the unchanged one, dated as the edit.
+    auto rows = ledger().mid(ledgerBefore);
+    std::sort(rows.begin(), rows.end(), [](const LedgerRow &a, const LedgerRow &b) {
+        return std::pair(a.item, a.shipment) < std::pair(b.item, b.shipment);
+    });
+    QCOMPARE(rows, (QList<LedgerRow>{{11, 101, u"DMGEDT"_s, 7, -1.5, editDate},
+                                     {11, 105, u"DMGEDT"_s, 7, -3.5, editDate},
+                                     {12, 102, u"DMGEDT"_s, 7, 0.5, editDate},
+                                     {13, 103, u"DMGEDT"_s, 7, 1.25, editDate}}));
+    QCOMPARE(m_db->open(u"select count(*) from ShopDamageClearingPrior"_s)->field(0).toInt(), 0);
+    // The ledger still accounts for the whole stock of every row.
+    auto rs = m_db->open(u"select sum(badqty) from ShopStockLedger where shopid = 1 and itemid = 11 and shipmentid = 101"_s);
+    QCOMPARE(rs->field(0).toDouble(), -2.5);
+}
+
+void TestDbProcedures::refusedEditChangesNothing()
+{
+    addClearing(7, {{{10, 100, 5}, 2}, {{11, 101, 2.5}, 1}});
+    QCOMPARE(m_db->callProcedure(u"spUpdateshopDamageClearing"_s, {7, 1, u"F"_s}).toInt(), 0);
+    const auto before = stock();
+    const int ledgerBefore = int(ledger().size());
+    m_db->beginTrans();
+    m_db->callProcedure(u"spEditShopDamageClearing"_s, {7, 1, u"O"_s});
+    m_db->execute(u"delete from LOsShopDamageClearingDetails where dcdclearingid = 7"_s);
+    // 10/100 could move; 11/101 holds 1.5 and had 1 written off: 2.501 is too much.
+    m_db->execute(u"insert into LOsShopDamageClearingDetails (dcdclearingid, dcdshopid, dcditemid, dcdShipmentID, "
+                  "dcdAvailableQty, dcdwriteoffqty) values (7, 1, 10, 100, 1, 1), (7, 1, 11, 101, 2.501, 2.501)"_s);
+    try {
+        m_db->callProcedure(u"spEditShopDamageClearing"_s, {7, 1, u"N"_s});
+        QFAIL("the edit was accepted");
+    } catch (const ModuleError &e) {
+        QCOMPARE(e.number(), ErrorNumber::CommandFailed);
+        QVERIFY2(e.description().contains(u"cannot write off 1.501 of item 11, shipment 101 in shop 1: the bad stock is 1.500."_s),
+                 qPrintable(e.description()));
+    }
+    // Within the caller's transaction, which goes on: the kept rows are still there (the
+    // editor reads them to name the row), the stock and ledger as they were.
+    QCOMPARE(m_db->transactionLevel(), 1);
+    QCOMPARE(stock(), before);
+    QCOMPARE(int(ledger().size()), ledgerBefore);
+    QCOMPARE(m_db->open(u"select sum(writeoffqty) from ShopDamageClearingPrior"_s)->field(0).toDouble(), 3.0);
+    m_db->rollbackTrans();
+    QCOMPARE(m_db->open(u"select count(*) from ShopDamageClearingPrior"_s)->field(0).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDbProcedures)

@@ -135,6 +135,7 @@ private slots:
     void editChangesStockByTheDifference();
     void backDatedEditRefusedLeavesEverything();
     void stockTakenMeanwhileRollsBackAndKeepsTheWindow();
+    void editShortOfStockCountsWhatItHeldBefore();
     void lockedDatabaseSaysDataInUseThenSavesLater();
     void vanishedHeaderStopsTheEdit();
     void cancelledMeanwhileStopsTheEdit();
@@ -249,10 +250,11 @@ void TestEditor::backDatedEditRefusedLeavesEverything()
     // The next day the stock check finds the second item inconsistent.
     moduleContext().dtProcessDate = ProcessDate.addDays(1);
     int checks = 0;
-    ProcedureScope check(u"spupdateshopstock"_s, [&](SqliteConnection &, const QVariantList &params) -> QVariant {
+    QVariantList asked;
+    ProcedureScope check(u"spcheckshopdamageclearingstock"_s, [&](SqliteConnection &, const QVariantList &params) -> QVariant {
         ++checks;
-        return checks == 2 ? 1 : 0;
-        Q_UNUSED(params)
+        asked = params;
+        return 1;
     });
     int levelWhenTold = -1;
     m_boxes->setResponder([&](const ShownMessageBox &) {
@@ -266,7 +268,9 @@ void TestEditor::backDatedEditRefusedLeavesEverything()
         QVERIFY(editor.isVisible());
         QCOMPARE(editor.lvwItems().subItem(listRow(editor.lvwItems(), 2, 20), 4), u"1.000"_s);
     });
-    QCOMPARE(checks, 2);
+    // One check for the whole clearing, from the clearing's former date.
+    QCOMPARE(checks, 1);
+    QCOMPARE(asked, (QVariantList{u"2023/03/15"_s, 1, 1}));
     QCOMPARE(m_boxes->lastText(), u"Stock Inconsistent. Operation Aborted"_s);
     QCOMPARE(m_boxes->last().style & 0x70, vbCritical);
     QCOMPARE(levelWhenTold, 0); // told after the rollback
@@ -309,6 +313,44 @@ void TestEditor::stockTakenMeanwhileRollsBackAndKeepsTheWindow()
     QCOMPARE(f.invariantBreaches(), QStringList());
     QCOMPARE(stockOf(f, 2, 20), 0.0);
     QCOMPARE(f.value(u"select count(*) from LOsShopDamageClearingHeader"_s).toInt(), 2);
+}
+
+// An edit may clear again what the clearing already wrote off: the shortage it is told of is
+// measured against the stock now plus that.
+void TestEditor::editShortOfStockCountsWhatItHeldBefore()
+{
+    EditorFixture f;
+    f.browse(); // shown before the watcher starts looking for the editor
+    ModalWatcher watcher;
+    saveNew(f, watcher, {{2, 20, u"2"_s}});
+    const QString ownRows = u"select sum(dcdwriteoffqty) from LOsShopDamageClearingDetails where dcdclearingid = 1"_s;
+    const double clearedBefore = f.value(ownRows).toDouble();
+    QVERIFY(f.selectClearing(u"DC1"_s));
+    inEditor(f, watcher, true, [&](frmDamageClearing &editor) {
+        const int rice20 = listRow(editor.lvwItems(), 2, 20);
+        writeOff(editor, watcher, rice20, u"4"_s);
+        // Another till clears 7 of the 8 left meanwhile.
+        f.exec(u"insert into LOsShopDamageClearingHeader (dchclearingid, dchclearingno, dchshopid, dchclearingdate, "
+               "dchcancelled) values (50, 'DC50', 1, '2023-03-15 10:00:00', 0)"_s);
+        f.exec(u"insert into LOsShopDamageClearingDetails (dcdclearingid, dcdshopid, dcditemid, dcdShipmentID, "
+               "dcdAvailableQty, dcdwriteoffqty) values (50, 1, 2, 20, 8, 7)"_s);
+        f.con->callProcedure(u"spUpdateshopDamageClearing"_s, {50, 1, u"F"_s});
+        editor.cmdOk()->click();
+        QVERIFY(editor.isVisible());
+        QVERIFY2(m_boxes->lastText().startsWith(
+                     u"Nothing was saved. The damaged stock of 'Rice' is now 3.000, less than the 4.000 to clear."_s),
+                 qPrintable(m_boxes->lastText()));
+        QCOMPARE(stockOf(f, 2, 20), 1.0);
+        QCOMPARE(f.value(ownRows).toDouble(), clearedBefore); // its rows as they were
+        // All of what is there now and what it held before: saved.
+        writeOff(editor, watcher, rice20, u"3"_s);
+        editor.cmdOk()->click();
+        QVERIFY(!editor.isVisible());
+    });
+    QCOMPARE(f.invariantBreaches(), QStringList());
+    QCOMPARE(stockOf(f, 2, 20), 0.0);
+    QCOMPARE(f.value(u"select count(*) from ShopDamageClearingPrior"_s).toInt(), 0);
+    QCOMPARE(f.con->transactionLevel(), 0);
 }
 
 void TestEditor::lockedDatabaseSaysDataInUseThenSavesLater()

@@ -746,6 +746,9 @@ public:
 
 // Reading a column's value as the module reads it (SqliteValues.cpp).
 QVariant readColumn(sqlite3_stmt *stmt, int col, Kind kind);
+// The column as convert::toText shows readColumn's value, read without making the value
+// where the text is plain (numbers, texts, stored dates).
+QString readColumnText(sqlite3_stmt *stmt, int col, Kind kind);
 
 // A recordset on a statement in SQLite's dialect (SqliteRecordset.cpp).
 std::unique_ptr<Recordset> openOn(const std::shared_ptr<Core> &core, const QString &sql, CursorType cursor,

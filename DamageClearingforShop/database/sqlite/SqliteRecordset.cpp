@@ -61,6 +61,17 @@ public:
             raiseItemNotFound(name);
         return field(index);
     }
+    QString fieldText(int index) const override
+    {
+        if (m_eof) {
+            if (m_closed)
+                raiseClosed();
+            raiseNoCurrentRecord();
+        }
+        if (index < 0 || index >= int(m_shape->kinds.size()))
+            raiseItemNotFound(QString::number(index));
+        return readColumnText(m_lease.get(), index + m_shape->offset, m_shape->kinds[size_t(index)]);
+    }
     int recordCount() override { return -1; }
     void addNew() override { raiseNotUpdatable(); }
     void setField(QStringView, const QVariant &) override { raiseNotUpdatable(); }

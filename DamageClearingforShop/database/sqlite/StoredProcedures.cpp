@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -206,11 +207,185 @@ QVariant updateShopStock(SqliteConnection &db, const QVariantList &params)
     return 0;
 }
 
+// spEditShopDamageClearing(clearingId, shopId, step): "O" keeps the clearing's detail rows
+// before an edit deletes them, "N" moves the stock by the difference once the new rows are in.
+QVariant editShopDamageClearing(SqliteConnection &db, const QVariantList &params)
+{
+    const QString name = u"spEditShopDamageClearing"_s;
+    expectCount(name, params, 3);
+    const qint32 clearingId = wholeNumber(name, params[0], u"clearing id"_s);
+    const qint32 shopId = wholeNumber(name, params[1], u"shop id"_s);
+    const QString step = params[2].toString().trimmed().toUpper();
+    if (step != u"O" && step != u"N")
+        fail(name, u"the step '%1' is unknown; \"O\" keeps the old rows, \"N\" moves the difference."_s.arg(
+                       params[2].toString()));
+    const QVariantList key{clearingId, shopId};
+    if (step == u"O") {
+        db.executeNative(u"delete from ShopDamageClearingPrior where clearingid = ? and shopid = ?"_s, key);
+        db.executeNative(u"insert into ShopDamageClearingPrior (clearingid, shopid, itemid, shipmentid, writeoffqty) "
+                         "select dcdclearingid, dcdshopid, dcditemid, dcdShipmentID, dcdwriteoffqty "
+                         "from LOsShopDamageClearingDetails where dcdclearingid = ? and dcdshopid = ?"_s,
+                         key);
+        return 0;
+    }
+
+    // The rows whose write-off changed, with the change to the bad stock (old less new). The
+    // kept rows and the new rows are both read in their key order and merged: two passes in
+    // order, no look-up per row.
+    struct Change {
+        qint32 item;
+        qint32 shipment;
+        double change;
+    };
+    std::vector<Change> changes;
+    {
+        auto before = db.openNative(u"select itemid, shipmentid, writeoffqty from ShopDamageClearingPrior "
+                                    "where clearingid = ? and shopid = ? order by itemid, shipmentid"_s,
+                                    CursorType::ForwardOnly, LockType::ReadOnly, key);
+        auto now = db.openNative(u"select dcditemid, dcdShipmentID, dcdwriteoffqty from LOsShopDamageClearingDetails "
+                                 "where dcdclearingid = ? and dcdshopid = ? order by dcditemid, dcdShipmentID"_s,
+                                 CursorType::ForwardOnly, LockType::ReadOnly, key);
+        const auto rowKey = [](const Recordset &rs) {
+            return std::pair<qint64, qint64>(rs.field(0).toLongLong(), rs.field(1).toLongLong());
+        };
+        const auto add = [&](std::pair<qint64, qint64> k, double change) {
+            const double rounded = std::round(change * 1000.0) / 1000.0;
+            if (std::fabs(rounded) >= QuantityTolerance)
+                changes.push_back({qint32(k.first), qint32(k.second), rounded});
+        };
+        while (!before->eof() || !now->eof()) {
+            if (now->eof() || (!before->eof() && rowKey(*before) < rowKey(*now))) {
+                add(rowKey(*before), before->field(2).toDouble()); // left out: all of it back
+                before->moveNext();
+            } else if (before->eof() || rowKey(*now) < rowKey(*before)) {
+                add(rowKey(*now), -now->field(2).toDouble()); // new: all of it off
+                now->moveNext();
+            } else {
+                add(rowKey(*now), before->field(2).toDouble() - now->field(2).toDouble());
+                before->moveNext();
+                now->moveNext();
+            }
+        }
+    }
+    if (!changes.empty()) {
+        QVariant transDate;
+        {
+            auto header = db.openNative(
+                u"select dchclearingdate from LOsShopDamageClearingHeader where dchclearingid = ? and dchshopid = ?"_s,
+                CursorType::ForwardOnly, LockType::ReadOnly, key);
+            if (!header->eof())
+                transDate = header->field(0);
+        }
+        if (transDate.isNull() || !transDate.isValid())
+            transDate = QDateTime::currentDateTime();
+        for (const Change &c : changes) {
+            const QVariantList row{shopId, c.item, c.shipment};
+            int moved = 0;
+            try {
+                // A row that would go below zero is given no value, which the column refuses.
+                moved = db.executeNative(u"update ShopStock set badstock = case when round(badstock + ?, 3) < -0.0005 "
+                                         "then null else round(badstock + ?, 3) end "
+                                         "where shopid = ? and itemid = ? and shipmentid = ?"_s,
+                                         {c.change, c.change, shopId, c.item, c.shipment});
+            } catch (const ModuleError &e) {
+                if (e.number() != ErrorNumber::IntegrityViolation)
+                    throw;
+                auto stock = db.openNative(u"select badstock from ShopStock where shopid = ? and itemid = ? and shipmentid = ?"_s,
+                                           CursorType::ForwardOnly, LockType::ReadOnly, row);
+                fail(name, u"clearing %1 cannot %2 %3 of item %4, shipment %5 in shop %6: the bad stock is %7."_s
+                               .arg(clearingId)
+                               .arg(c.change < 0 ? u"write off"_s : u"put back"_s, quantityText(std::fabs(c.change)))
+                               .arg(c.item)
+                               .arg(c.shipment)
+                               .arg(shopId)
+                               .arg(quantityText(stock->eof() ? 0.0 : stock->field(0).toDouble())));
+            }
+            if (moved == 0) {
+                if (c.change < 0)
+                    fail(name, u"clearing %1 cannot write off %2 of item %3, shipment %4 in shop %5: the bad stock is "
+                               "0.000 (no stock row)."_s.arg(clearingId)
+                                   .arg(quantityText(-c.change))
+                                   .arg(c.item)
+                                   .arg(c.shipment)
+                                   .arg(shopId));
+                db.executeNative(u"insert into ShopStock (shopid, itemid, shipmentid, goodstock, badstock) "
+                                 "values (?, ?, ?, 0, ?)"_s,
+                                 {shopId, c.item, c.shipment, c.change});
+            }
+            db.executeNative(u"insert into ShopStockLedger (shopid, itemid, shipmentid, transdate, transtype, refid, "
+                             "goodqty, badqty) values (?, ?, ?, ?, 'DMGEDT', ?, 0, ?)"_s,
+                             {shopId, c.item, c.shipment, transDate, clearingId, c.change});
+        }
+    }
+    db.executeNative(u"delete from ShopDamageClearingPrior where clearingid = ? and shopid = ?"_s, key);
+    return 0;
+}
+
+// spcheckshopdamageclearingstock(dateText "yyyy/mm/dd", shopId, clearingId): spupdateshopstock's
+// answer for every detail row of the clearing, in two statements whatever the number of rows.
+QVariant checkShopDamageClearingStock(SqliteConnection &db, const QVariantList &params)
+{
+    const QString name = u"spcheckshopdamageclearingstock"_s;
+    expectCount(name, params, 3);
+    const QString dateText = params[0].toString().trimmed();
+    const QDate from = QDate::fromString(dateText, u"yyyy/MM/dd"_s);
+    if (!from.isValid())
+        fail(name, u"the date '%1' is not a date of the form yyyy/mm/dd."_s.arg(params[0].toString()));
+    const qint32 shopId = wholeNumber(name, params[1], u"shop id"_s);
+    const qint32 clearingId = wholeNumber(name, params[2], u"clearing id"_s);
+    const auto stockKey = [](qint64 item, qint64 shipment) { return quint64(quint32(item)) << 32 | quint32(shipment); };
+
+    struct Line {
+        double current = 0;
+        std::vector<double> later; // the movements from the date on, in their order
+    };
+    QHash<quint64, Line> lines;
+    {
+        auto rs = db.openNative(u"select d.dcditemid, d.dcdShipmentID, s.badstock from LOsShopDamageClearingDetails d "
+                                "left join ShopStock s on s.shopid = d.dcdshopid and s.itemid = d.dcditemid "
+                                "and s.shipmentid = d.dcdShipmentID where d.dcdclearingid = ? and d.dcdshopid = ?"_s,
+                                CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId});
+        for (; !rs->eof(); rs->moveNext())
+            lines[stockKey(rs->field(0).toLongLong(), rs->field(1).toLongLong())].current = rs->field(2).toDouble();
+    }
+    if (lines.isEmpty())
+        return -1;
+    {
+        // The shop's movements since the date, read in the ledger's own order.
+        auto rs = db.openNative(u"select l.itemid, l.shipmentid, l.badqty from ShopStockLedger l "
+                                "where l.shopid = ? and l.transdate >= ? and exists (select 1 from "
+                                "LOsShopDamageClearingDetails d where d.dcdclearingid = ? and d.dcdshopid = ? "
+                                "and d.dcditemid = l.itemid and d.dcdShipmentID = l.shipmentid) "
+                                "order by l.transdate, l.ledgerid"_s,
+                                CursorType::ForwardOnly, LockType::ReadOnly, {shopId, from, clearingId, shopId});
+        for (; !rs->eof(); rs->moveNext())
+            lines[stockKey(rs->field(0).toLongLong(), rs->field(1).toLongLong())].later.push_back(rs->field(2).toDouble());
+    }
+    // As spupdateshopstock does for one row: the balance before the date is the stock now less
+    // every movement since; it and the balance after each later movement must not go below zero.
+    for (const Line &line : std::as_const(lines)) {
+        double laterSum = 0;
+        for (double q : line.later)
+            laterSum += q;
+        double balance = line.current - laterSum;
+        if (balance < -QuantityTolerance)
+            return 1;
+        for (double q : line.later) {
+            balance += q;
+            if (balance < -QuantityTolerance)
+                return 1;
+        }
+    }
+    return 0;
+}
+
 QHash<QString, StoredProcedure> &registry()
 {
     static QHash<QString, StoredProcedure> procedures{
         {u"spupdateshopdamageclearing"_s, updateShopDamageClearing},
         {u"spupdateshopstock"_s, updateShopStock},
+        {u"speditshopdamageclearing"_s, editShopDamageClearing},
+        {u"spcheckshopdamageclearingstock"_s, checkShopDamageClearingStock},
     };
     return procedures;
 }
