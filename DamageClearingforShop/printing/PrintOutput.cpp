@@ -1,5 +1,8 @@
 #include "printing/PrintOutput.h"
 
+#include "printing/ReportLineGrid.h"
+#include "printing/TextReport.h"
+
 #include "platform/ModuleConstants.h"
 #include "platform/ModuleError.h"
 
@@ -118,7 +121,7 @@ void paintTextPages(QPainter &painter, QPagedPaintDevice &device, const QList<QS
     qsizetype widest = 20;
     for (const QStringList &page : pages)
         for (const QString &line : page)
-            widest = std::max(widest, line.size());
+            widest = std::max<qsizetype>(widest, reportPositions(line));
     QFont font = fixedFont();
     // Find the largest pixel size (up to 10 pt) at which the widest line fits.
     const double pointPixels = device.logicalDpiX() / 72.0;
@@ -133,6 +136,7 @@ void paintTextPages(QPainter &painter, QPagedPaintDevice &device, const QList<QS
     painter.setPen(Qt::black);
     const QFontMetricsF metrics(font, &device);
     const double lineHeight = metrics.lineSpacing();
+    const double advance = metrics.horizontalAdvance(u'M');
     const int perPaper = std::max(1, int(paper.height() / lineHeight));
     bool first = true;
     for (const QStringList &page : pages) {
@@ -142,7 +146,7 @@ void paintTextPages(QPainter &painter, QPagedPaintDevice &device, const QList<QS
             first = false;
             double y = metrics.ascent();
             for (qsizetype i = start; i < std::min<qsizetype>(page.size(), start + perPaper); ++i) {
-                painter.drawText(QPointF(0, y), page[i]);
+                paintReportLine(painter, QPointF(0, y), advance, page[i]);
                 y += lineHeight;
             }
         }

@@ -113,6 +113,8 @@ void frmPrint::cmdOk_Click()
                 // The built-in viewer: not modal, owned by the browse window so that it
                 // takes input while that window is open and stays after this dialog.
                 auto *viewer = new TextReportViewer(report, browse);
+                FlexGrid &grid = browse->flexMaster();
+                viewer->setPdfName(grid.textMatrix(grid.row(), 1));
                 viewer->setAttribute(Qt::WA_DeleteOnClose);
                 viewer->showMaximized();
             }

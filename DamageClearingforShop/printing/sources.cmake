@@ -3,6 +3,7 @@ list(APPEND DMGCLR_CORE_SOURCES
     printing/TextReport.h printing/TextReport.cpp
     printing/PrintOutput.h printing/PrintOutput.cpp
     printing/ClearingReport.h printing/ClearingReport.cpp
+    printing/ReportLineGrid.h printing/ReportLineGrid.cpp
 )
 list(APPEND DMGCLR_GUI_SOURCES
     printing/FrmMasterPrint.cpp
