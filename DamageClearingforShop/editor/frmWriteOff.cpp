@@ -9,6 +9,7 @@
 #include "module/InputHelpers.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Convert.h"
+#include "platform/EnterPressesButtons.h"
 #include "platform/Keystrokes.h"
 #include "platform/ListView.h"
 #include "platform/ModuleError.h"
@@ -70,6 +71,8 @@ frmWriteOff::frmWriteOff(QWidget *parent) : QDialog(parent), ui(std::make_unique
 
     ui->txtWriteOffQty->installEventFilter(this);
     ui->cmdOk->installEventFilter(this);
+    // Enter on OK moves the focus on (Enter-as-Tab); it does not press it.
+    ui->cmdOk->setProperty(EnterMovesOnProperty, true);
 
     Form_Load();
 }

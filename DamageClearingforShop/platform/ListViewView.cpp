@@ -5,6 +5,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -74,9 +77,28 @@ void ListViewView::applyLayout()
             setColumnHidden(position - 1, true);
         } else {
             setColumnHidden(position - 1, false);
-            setColumnWidth(position - 1, std::max(1, int(std::lround(double(twips) / TwipsPerPixel))));
+            // The stored width in twips, but never narrower than the column's heading in the
+            // font the list has now: a large system font shows "Writeoff Qty" whole.
+            setColumnWidth(position - 1, std::max({1, int(std::lround(double(twips) / TwipsPerPixel)),
+                                                   headingWidth(position - 1)}));
         }
     }
+}
+
+int ListViewView::headingWidth(int column) const
+{
+    const QString text = model() ? model()->headerData(column, Qt::Horizontal).toString() : QString();
+    if (text.isEmpty())
+        return 0;
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header());
+    return header()->fontMetrics().horizontalAdvance(text) + 2 * margin + 4;
+}
+
+void ListViewView::changeEvent(QEvent *event)
+{
+    QTreeView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        applyLayout();
 }
 
 void ListViewView::showSelection()

@@ -36,12 +36,15 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     void applyLayout();
+    // Pixels the heading of a column needs in the header's font.
+    int headingWidth(int column) const;
     void showSelection();
 
     QPointer<ListView> m_list;

@@ -24,4 +24,7 @@ list(APPEND DMGCLR_GUI_SOURCES
     platform/MousePointer.h platform/MousePointer.cpp
     platform/ModalWindows.h platform/ModalWindows.cpp
     platform/PopupMenu.h platform/PopupMenu.cpp
+    platform/ScreenFit.h platform/ScreenFit.cpp
+    platform/LockWaitNotice.h platform/LockWaitNotice.cpp
+    platform/EnterPressesButtons.h platform/EnterPressesButtons.cpp
 )
