@@ -13,6 +13,7 @@
 #include "module/basShopClearing.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Convert.h"
+#include "platform/EnterPressesButtons.h"
 #include "platform/Keystrokes.h"
 #include "platform/ListView.h"
 #include "platform/ListViewView.h"
@@ -60,6 +61,7 @@ constexpr int BrowseCancelledColumn = BrowseColumn::Cancelled;
 
 // The remarks box's own background, light yellow (&H00C0FFFF).
 const QColor RemarksBackground(0xFF, 0xFF, 0xC0);
+const QColor RemarksText(0x1E, 0x1E, 0x1E);
 
 const QString TooltipPattern = u"###,###,##0.000#####"_s;
 
@@ -119,6 +121,9 @@ frmDamageClearing::frmDamageClearing(QWidget *parent)
 
     QPalette remarks = ui->txtRemarks->palette();
     remarks.setColor(QPalette::Base, RemarksBackground);
+    // Dark text on the light yellow whatever the scheme: a dark scheme's light text would
+    // not read on it.
+    remarks.setColor(QPalette::Text, RemarksText);
     ui->txtRemarks->setPalette(remarks);
 
     // The list: its columns as designed; the stored layout is applied over them on loading.
@@ -167,6 +172,8 @@ frmDamageClearing::frmDamageClearing(QWidget *parent)
     });
 
     connect(ui->cmdOk, &QPushButton::clicked, this, [this] { guarded(u"cmdOk_Click "_s, [this] { cmdOk_Click(); }); });
+    // Enter on OK moves the focus on (Enter-as-Tab); it does not press it.
+    ui->cmdOk->setProperty(EnterMovesOnProperty, true);
     connect(ui->cmdCancel, &QPushButton::clicked, this,
             [this] { guarded(u"cmdCancel_Click"_s, [this] { cmdCancel_Click(); }); });
 
