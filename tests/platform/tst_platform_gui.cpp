@@ -415,6 +415,12 @@ void TestPlatformGui::listViewHeadingsWholeInALargeFont()
     // A width wider than the heading is kept as stored.
     list.setColumnWidth(3, 6000);
     QCOMPARE(view.columnWidth(2), 400);
+    // On a narrow list the widest column gives way, so the quantities stay in view.
+    view.resize(400, 200);
+    QTRY_VERIFY(view.header()->length() <= view.viewport()->width());
+    QVERIFY(view.columnWidth(2) < 400);
+    view.resize(900, 200);
+    QTRY_COMPARE(view.columnWidth(2), 400);
 }
 
 void TestPlatformGui::windowFittedToTheScreen_data()
