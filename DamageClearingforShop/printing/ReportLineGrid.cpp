@@ -8,6 +8,11 @@ namespace dmgclr {
 
 namespace {
 
+bool isLeftToRight(char32_t c)
+{
+    return QChar::direction(c) == QChar::DirL;
+}
+
 bool isRightToLeft(char32_t c)
 {
     switch (QChar::direction(c)) {
@@ -69,18 +74,26 @@ QList<ReportLineRun> reportLineRuns(const QString &line)
             ++end;
         for (qsizetype k = i; k < end; ++k)
             run.rightToLeft = run.rightToLeft || isRightToLeft(cells[k].code);
-        // A right-to-left word joins the next one over a single blank when that one holds
-        // right-to-left letters too: the phrase is shaped as one.
-        while (run.rightToLeft && end + 1 < cells.size() && cells[end].code == U' ' && cells[end + 1].code != U' ') {
-            qsizetype next = end + 1;
+        // A right-to-left word joins the words after it, one blank apart, up to the last
+        // one that holds right-to-left letters, when none between holds a left-to-right
+        // letter (a number and its unit, as in "2 كغ", stay inside the phrase): the phrase
+        // is shaped as one, in its reading order. A number after the phrase stays a cell
+        // of its own (a quantity column one blank after a full description).
+        qsizetype scan = end;
+        while (run.rightToLeft && scan + 1 < cells.size() && cells[scan].code == U' ' && cells[scan + 1].code != U' ') {
+            qsizetype next = scan + 1;
+            bool ltr = false;
             bool rtl = false;
             while (next < cells.size() && cells[next].code != U' ') {
+                ltr = ltr || isLeftToRight(cells[next].code);
                 rtl = rtl || isRightToLeft(cells[next].code);
                 ++next;
             }
-            if (!rtl)
+            if (ltr)
                 break;
-            end = next;
+            scan = next;
+            if (rtl)
+                end = next;
         }
         for (qsizetype k = i; k < end; ++k)
             run.text += cells[k].text;

@@ -28,8 +28,9 @@ struct ReportLineRun {
 // The line without the printer's control codes (what a reader of the line sees).
 QString reportLineShown(const QString &line);
 
-// The cells of a line: runs of non-blank characters; words that hold right-to-left letters
-// and are one blank apart form one cell, so a right-to-left phrase reads as one.
+// The cells of a line: runs of non-blank characters; a word that holds right-to-left
+// letters takes the words after it, one blank apart, that hold no left-to-right letter
+// (more of the phrase, a number and its unit), so a right-to-left phrase reads as one.
 QList<ReportLineRun> reportLineRuns(const QString &line);
 
 // Paints the line with its first position at `origin` (x at the left edge, y the baseline),

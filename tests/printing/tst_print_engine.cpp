@@ -280,6 +280,11 @@ void tst_print_engine::reportLineRuns_data()
                                                << QList<ReportLineRun>{{0, 1, u"1"_s, false},
                                                                        {2, 9, rice + u' ' + basmati, true},
                                                                        {14, 5, u"2.000"_s, false}};
+    const QString flour = u"\u062F\u0642\u064A\u0642"_s;   // "flour"
+    const QString kg = u"\u0643\u063A"_s;
+    QTest::newRow("arabic phrase with a number and its unit")
+        << flour + u" 2 "_s + kg + u"  5.000 X"_s
+        << QList<ReportLineRun>{{0, 9, flour + u" 2 "_s + kg, true}, {11, 5, u"5.000"_s, false}, {17, 1, u"X"_s, false}};
     QTest::newRow("line begins with arabic") << rice + u" 2.000"_s
                                              << QList<ReportLineRun>{{0, 3, rice, true}, {4, 5, u"2.000"_s, false}};
     QTest::newRow("beyond 16 bits is one position") << u"\U000282E2\U0001F600 x"_s
