@@ -59,7 +59,7 @@ if [ ! -f build/CMakeCache.txt ]; then
     if command -v ccache >/dev/null 2>&1 && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
         export CMAKE_CXX_COMPILER_LAUNCHER=ccache
     fi
-    cmake --preset default
+    cmake --preset default -DDMGCLR_PRECOMPILED_HEADERS=ON
 fi
 cmake --build build -j "$jobs" --target shopclearing
 
