@@ -50,14 +50,31 @@ frmWriteOff::frmWriteOff(QWidget *parent) : QDialog(parent), ui(std::make_unique
     connect(ui->cmdOk, &QPushButton::clicked, this, [this] { guarded(u"cmdOk_Click "_s, [this] { cmdOk_Click(); }); });
     connect(ui->cmdCancel, &QPushButton::clicked, this,
             [this] { guarded(u"cmdCancel_Click"_s, [this] { cmdCancel_Click(); }); });
-    connect(ui->cmdFirst, &QToolButton::clicked, this,
-            [this] { guarded(u"cmdFirst_Click "_s, [this] { cmdFirst_Click(); }); });
-    connect(ui->cmdPrevious, &QToolButton::clicked, this,
-            [this] { guarded(u"cmdprevious_Click "_s, [this] { cmdPrevious_Click(); }); });
-    connect(ui->cmdNext, &QToolButton::clicked, this,
-            [this] { guarded(u"cmdnext_Click "_s, [this] { cmdNext_Click(); }); });
-    connect(ui->cmdLast, &QToolButton::clicked, this,
-            [this] { guarded(u"cmdlast_Click "_s, [this] { cmdLast_Click(); }); });
+    // A quantity typed and not confirmed is offered before a move drops it.
+    connect(ui->cmdFirst, &QToolButton::clicked, this, [this] {
+        guarded(u"cmdFirst_Click "_s, [this] {
+            if (keepTypedQuantity())
+                cmdFirst_Click();
+        });
+    });
+    connect(ui->cmdPrevious, &QToolButton::clicked, this, [this] {
+        guarded(u"cmdprevious_Click "_s, [this] {
+            if (keepTypedQuantity())
+                cmdPrevious_Click();
+        });
+    });
+    connect(ui->cmdNext, &QToolButton::clicked, this, [this] {
+        guarded(u"cmdnext_Click "_s, [this] {
+            if (keepTypedQuantity())
+                cmdNext_Click();
+        });
+    });
+    connect(ui->cmdLast, &QToolButton::clicked, this, [this] {
+        guarded(u"cmdlast_Click "_s, [this] {
+            if (keepTypedQuantity())
+                cmdLast_Click();
+        });
+    });
 
     // The quantity boxes show their number, formatted, as tool tip.
     connect(ui->txtWriteOffQty, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -222,6 +239,46 @@ void frmWriteOff::cmdOk_Click()
         close();
     else
         cmdNext_Click();
+}
+
+bool frmWriteOff::keepTypedQuantity()
+{
+    // A move drops a quantity typed and not confirmed with OK; a clerk who typed one and
+    // pressed ">" lost it without a word. The quantity is now offered first: Yes writes it
+    // as OK does (after OK's checks; a refused one stops the move), No drops it as before.
+    frmDamageClearing &form = editor();
+    ListView &list = form.lvwItems();
+    const qint32 selected = list.selectedIndex();
+    if (selected < 1 || selected > list.itemCount())
+        return true;
+    const QString typed = ui->txtWriteOffQty->text();
+    if (typed.trimmed() == list.subItem(selected, WriteOffColumn).trimmed())
+        return true;
+    ModuleContext &context = moduleContext();
+    const int answer = MsgBox(u"Keep the cleared quantity "_s + typed.trimmed() + u" typed for this item?"_s,
+                              vbYesNo + vbQuestion, context.strMsgboxCaption);
+    if (answer != vbYes)
+        return true;
+    const double quantity = convert::val(typed);
+    if (quantity == 0) {
+        MsgBox(u"Enter the Write off quantity"_s, vbOKOnly + vbInformation, context.strMsgboxCaption);
+        ui->txtWriteOffQty->setFocus();
+        return false;
+    }
+    if (convert::val(ui->txtAvailableQty->text()) < quantity) {
+        MsgBox(u"Write off quantity should not exceed "_s + ui->txtAvailableQty->text(), vbOKOnly + vbInformation,
+               context.strMsgboxCaption);
+        ui->txtWriteOffQty->setFocus();
+        return false;
+    }
+    if (context.blnIntegerQuantity && typed.contains(u'.')) {
+        MsgBox(u"Only Integer Quantity is allowed"_s, vbOKOnly + vbInformation, context.strMsgboxCaption);
+        ui->txtWriteOffQty->setFocus();
+        return false;
+    }
+    list.setSubItem(selected, WriteOffColumn, convert::formatNumber(convert::toDouble(QVariant(typed)), u"0.000"_s));
+    form.blnItemChange = true;
+    return true;
 }
 
 void frmWriteOff::cmdCancel_Click()

@@ -67,6 +67,8 @@ private:
     void Moved();
     frmDamageClearing &editor() const;
     void guarded(const QString &routine, const std::function<void()> &handler);
+    // Before a move: offers a quantity typed and not confirmed; false stops the move.
+    bool keepTypedQuantity();
 
     std::unique_ptr<Ui::frmWriteOff> ui;
     std::shared_ptr<clsCoreGen> m_objCoreGen;

@@ -137,6 +137,8 @@ private slots:
     void stockTakenMeanwhileRollsBackAndKeepsTheWindow();
     void lockedDatabaseSaysDataInUseThenSavesLater();
     void vanishedHeaderStopsTheEdit();
+    void typedQuantityOfferedBeforeAMove_data();
+    void typedQuantityOfferedBeforeAMove();
     void cancelledMeanwhileStopsTheEdit();
 
     // Numbers.
@@ -490,6 +492,49 @@ void TestEditor::damagedQuantityOfAnExistingClearing()
         QCOMPARE(editor.lvwItems().subItem(1, 4), writtenOff);
         QCOMPARE(editor.cmdOk()->isEnabled(), !cancelled);
         QCOMPARE(editor.txtRemarks()->text(), u"R"_s);
+    });
+}
+
+void TestEditor::typedQuantityOfferedBeforeAMove_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("kept") << int(vbYes) << u"0.5"_s << true << true;
+    QTest::newRow("dropped") << int(vbNo) << u"0.5"_s << false << true;
+    QTest::newRow("kept but too large: stays") << int(vbYes) << u"999"_s << false << false;
+}
+
+// A quantity typed and not confirmed with OK is offered before ">" drops it.
+void TestEditor::typedQuantityOfferedBeforeAMove()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, typed);
+    QFETCH(bool, kept);
+    QFETCH(bool, moved);
+    EditorFixture f;
+    f.browse(); // shown before the watcher starts looking for the editor
+    ModalWatcher watcher;
+    inEditor(f, watcher, false, [&](frmDamageClearing &editor) {
+        ListView &list = editor.lvwItems();
+        list.setSelectedIndex(1);
+        const QString before = list.subItem(1, 4);
+        inWriteOff(editor, watcher, [&](frmWriteOff &dialog) {
+            dialog.txtWriteOffQty()->setText(typed);
+            const int shown = m_boxes->count();
+            m_boxes->enqueue(answer);
+            if (!moved)
+                m_boxes->enqueue(vbOK);
+            dialog.cmdNext()->click();
+            QCOMPARE(m_boxes->count(), shown + (moved ? 1 : 2));
+            QCOMPARE(m_boxes->shown().at(shown).text, u"Keep the cleared quantity "_s + typed + u" typed for this item?"_s);
+            if (!moved)
+                QVERIFY(m_boxes->lastText().startsWith(u"Write off quantity should not exceed "_s));
+            QCOMPARE(editor.intindexlist, moved ? 2 : 1);
+        });
+        QCOMPARE(list.subItem(1, 4), kept ? u"0.500"_s : before);
+        QCOMPARE(editor.blnItemChange, kept);
     });
 }
 
