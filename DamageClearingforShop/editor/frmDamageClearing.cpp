@@ -494,8 +494,11 @@ void frmDamageClearing::mnuDelete_Click()
     const int answer = MsgBox(u"Are you sure, you want to delete '"_s + m_list->subItem(selected, DescriptionColumn)
                                   + u"'?"_s,
                               vbYesNo + vbInformation + vbDefaultButton2, moduleContext().strMsgboxCaption);
-    if (answer == vbYes)
+    if (answer == vbYes) {
         coreDb().fnDeleteListview(true, *m_list, true);
+        // Removed rows are a change of the clearing: closing asks "Save Changes?".
+        m_rowsRemoved = true;
+    }
 }
 
 void frmDamageClearing::mnucancel_Click()
@@ -586,13 +589,15 @@ bool frmDamageClearing::Form_QueryUnload()
     if (m_tag.isEmpty())
         return true;
     ModuleContext &context = moduleContext();
-    const bool changed = (context.objAuditKit && context.objAuditKit->DataChanged(this)) || blnItemChange;
+    const bool changed = (context.objAuditKit && context.objAuditKit->DataChanged(this)) || blnItemChange
+                         || m_rowsRemoved;
     if (!changed || !ui->cmdOk->isEnabled())
         return true;
     blnItemChange = false;
     const int answer = MsgBox(u"Save Changes?"_s, vbYesNoCancel + vbInformation, context.strMsgboxCaption);
     if (answer == vbCancel)
         return false;
+    m_rowsRemoved = false;
     if (answer == vbYes) {
         cmdOk_Click();
         return m_tag.isEmpty();

@@ -117,6 +117,7 @@ private:
     // The save without its trap; answers false when it stopped (and rolled back) on its own.
     void Save(bool &began, QString &storedNumberNote);
     void guarded(const QString &routine, const std::function<void()> &handler);
+    bool m_rowsRemoved = false;   // rows removed since the last question or save
 
     std::unique_ptr<Ui::frmDamageClearing> ui;
     ListView *m_list = nullptr; // owned (child object)

@@ -137,6 +137,7 @@ private slots:
     void stockTakenMeanwhileRollsBackAndKeepsTheWindow();
     void lockedDatabaseSaysDataInUseThenSavesLater();
     void vanishedHeaderStopsTheEdit();
+    void removedRowsAskBeforeClosing();
     void typedQuantityOfferedBeforeAMove_data();
     void typedQuantityOfferedBeforeAMove();
     void cancelledMeanwhileStopsTheEdit();
@@ -492,6 +493,26 @@ void TestEditor::damagedQuantityOfAnExistingClearing()
         QCOMPARE(editor.lvwItems().subItem(1, 4), writtenOff);
         QCOMPARE(editor.cmdOk()->isEnabled(), !cancelled);
         QCOMPARE(editor.txtRemarks()->text(), u"R"_s);
+    });
+}
+
+// Removing a row is a change: Esc asks "Save Changes?" instead of dropping the removal.
+void TestEditor::removedRowsAskBeforeClosing()
+{
+    EditorFixture f;
+    f.browse(); // shown before the watcher starts looking for the editor
+    ModalWatcher watcher;
+    inEditor(f, watcher, false, [&](frmDamageClearing &editor) {
+        editor.lvwItems().setSelectedIndex(1);
+        m_boxes->enqueue(vbYes);
+        editor.lvwItems_KeyDown(46, 0);
+        QVERIFY(!editor.blnItemChange);   // as the list's own rule has it
+        const int shown = m_boxes->count();
+        m_boxes->enqueue(vbCancel);
+        QTest::keyClick(&editor, Qt::Key_Escape);
+        QCOMPARE(m_boxes->count(), shown + 1);
+        QCOMPARE(m_boxes->lastText(), u"Save Changes?"_s);
+        QVERIFY(editor.isVisible());
     });
 }
 
