@@ -34,6 +34,7 @@
 #include <QCloseEvent>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 
@@ -177,6 +178,38 @@ frmDamageClearing::frmDamageClearing(QWidget *parent)
     connect(ui->cmdCancel, &QPushButton::clicked, this,
             [this] { guarded(u"cmdCancel_Click"_s, [this] { cmdCancel_Click(); }); });
 
+    // Under the list: its rows and the quantity to write off, kept current. Above the
+    // fields: the band that marks a cancelled clearing. Neither takes the focus.
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(u"lblItemsSummary"_s);
+    m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    const QString listKeys = u"F10, Enter or double-click: the cleared quantity of the selected item; "
+                             "Delete: remove the item"_s;
+    m_summary->setToolTip(listKeys);
+    ui->lvwItems->setToolTip(listKeys);
+    ui->cmdOk->setToolTip(u"Save the clearing"_s);
+    ui->cmdCancel->setToolTip(u"Close the window (Esc)"_s);
+    ui->layoutWindow->insertWidget(ui->layoutWindow->indexOf(ui->lvwItems) + 1, m_summary);
+    connect(m_list, &QAbstractItemModel::modelReset, this, [this] { showItemsSummary(); });
+    connect(m_list, &QAbstractItemModel::rowsInserted, this, [this] { showItemsSummary(); });
+    connect(m_list, &QAbstractItemModel::rowsRemoved, this, [this] { showItemsSummary(); });
+    connect(m_list, &QAbstractItemModel::dataChanged, this, [this] { showItemsSummary(); });
+    m_cancelledBand = new QLabel(this);
+    m_cancelledBand->setObjectName(u"lblCancelledBand"_s);
+    m_cancelledBand->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_cancelledBand->setAutoFillBackground(true);
+    m_cancelledBand->setMargin(6);
+    m_cancelledBand->setTextFormat(Qt::PlainText);
+    QPalette band = m_cancelledBand->palette();
+    band.setColor(QPalette::Window, QColor(0xB0, 0x00, 0x20));
+    band.setColor(QPalette::WindowText, Qt::white);   // 7.6:1
+    m_cancelledBand->setPalette(band);
+    QFont bold = m_cancelledBand->font();
+    bold.setBold(true);
+    m_cancelledBand->setFont(bold);
+    m_cancelledBand->hide();
+    ui->layoutWindow->insertWidget(0, m_cancelledBand);
+
     // The window sees its controls' keys first (F10 anywhere, Enter as Tab, Esc).
     installEventFilter(this);
     const auto children = findChildren<QWidget *>();
@@ -184,9 +217,42 @@ frmDamageClearing::frmDamageClearing(QWidget *parent)
         child->installEventFilter(this);
 
     Form_Load();
+    guarded(u"Form_Load "_s, [this] { showCancelledState(); });
+    showItemsSummary();
 }
 
 frmDamageClearing::~frmDamageClearing() = default;
+
+void frmDamageClearing::showItemsSummary()
+{
+    double total = 0;
+    const int rows = m_list->itemCount();
+    for (int item = 1; item <= rows; ++item)
+        total += convert::val(m_list->subItem(item, WriteOffColumn));
+    m_summary->setText(u"%1 %2, %3 to write off"_s.arg(rows)
+                           .arg(rows == 1 ? u"item"_s : u"items"_s)
+                           .arg(QString::number(total, 'f', 3)));
+}
+
+void frmDamageClearing::showCancelledState()
+{
+    // A cancelled clearing, opened to be looked at: a band says so with its reason, and
+    // its fields take no typing (OK is already off).
+    ModuleContext &context = moduleContext();
+    const bool cancelled = context.strMode == u"E"_s && browseCell(BrowseCancelledColumn) == u"Yes"_s;
+    ui->txtRemarks->setReadOnly(cancelled);
+    ui->txtClearing->setReadOnly(cancelled);
+    m_cancelledBand->setVisible(cancelled);
+    if (!cancelled)
+        return;
+    auto rs = context.connection().open(
+        u"select dchCancelledRemarks from LOsShopDamageClearingHeader where dchclearingid = ? and dchshopid = ?"_s,
+        CursorType::ForwardOnly, LockType::ReadOnly,
+        {QVariant(browseCell(BrowseColumn::ClearingId).toLongLong()), context.intShopID});
+    const QString reason = rs->eof() ? QString() : convert::toText(rs->field(0)).trimmed();
+    rs->close();
+    m_cancelledBand->setText(u"CANCELLED: "_s + (reason.isEmpty() ? u"(no reason given)"_s : reason));
+}
 
 // --- controls ------------------------------------------------------------------------------
 

@@ -21,6 +21,7 @@
 
 class QAction;
 class QLineEdit;
+class QLabel;
 class QMenu;
 class QPushButton;
 
@@ -117,6 +118,12 @@ private:
     // The save without its trap; answers false when it stopped (and rolled back) on its own.
     void Save(bool &began, QString &storedNumberNote);
     void guarded(const QString &routine, const std::function<void()> &handler);
+    // The line under the list: rows and the quantity to write off.
+    void showItemsSummary();
+    // The band and read-only fields of a cancelled clearing.
+    void showCancelledState();
+    QLabel *m_summary = nullptr;
+    QLabel *m_cancelledBand = nullptr;
     bool m_rowsRemoved = false;   // rows removed since the last question or save
 
     std::unique_ptr<Ui::frmDamageClearing> ui;
