@@ -505,6 +505,8 @@ void FrmMaster::flexMaster_Click()
 
 void FrmMaster::flexMaster_SelChange()
 {
+    // A row just cancelled (or a clearing just added) is told on the line under the list.
+    showListStatus();
     FlexGrid &grid = *m_grid;
     if (grid.rowSel() == grid.row()) {
         const qint32 color = grid.cellForeColor();
