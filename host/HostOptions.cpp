@@ -50,14 +50,14 @@ std::optional<HostOptions> parseHostOptions(const QStringList &arguments, int &e
         "Opens the module on a database for the given log-in."));
     parser.addHelpOption();
     parser.addOptions({
-        {QStringLiteral("database"), QStringLiteral("Database file to open (default: shopclearing-demo.db in the application folder)."), QStringLiteral("path")},
+        {QStringLiteral("database"), QStringLiteral("Database to open: a SQLite file, or a PostgreSQL URI or connection string such as postgresql://till@dbhost/backoffice (default: shopclearing-demo.db in the application folder)."), QStringLiteral("file|uri")},
         {QStringLiteral("app-folder"), QStringLiteral("Folder holding ShopSetting.txt and reports/ (default: the executable's folder)."), QStringLiteral("path")},
         {QStringLiteral("company"), QStringLiteral("Company id of the log-in (default 1)."), QStringLiteral("id")},
         {QStringLiteral("shop"), QStringLiteral("Shop id of the log-in (default 1)."), QStringLiteral("id")},
         {QStringLiteral("user"), QStringLiteral("User id of the log-in (default 1)."), QStringLiteral("id")},
         {QStringLiteral("process-date"), QStringLiteral("Business date, yyyy-MM-dd [HH:mm[:ss]] (default: today)."), QStringLiteral("date")},
         {QStringLiteral("caption"), QStringLiteral("Caption of the module's message boxes."), QStringLiteral("text")},
-        {QStringLiteral("init-demo"), QStringLiteral("Create a demo database (and ShopSetting.txt beside it) at path, then stop."), QStringLiteral("path")},
+        {QStringLiteral("init-demo"), QStringLiteral("Create a demo database (and ShopSetting.txt beside it) at path, a SQLite file or an empty PostgreSQL database given by URI, then stop."), QStringLiteral("path")},
         {QStringLiteral("script"), QStringLiteral("Run an acceptance script headless against the database, then stop."), QStringLiteral("file")},
         {QStringLiteral("check"), QStringLiteral("Check the whole database file (every page and index), report, then stop.")},
         {QStringLiteral("backup"), QStringLiteral("Copy the database file into file while tills keep working, then stop (never replaces a file)."), QStringLiteral("file")},

@@ -14,6 +14,13 @@
 #include "database/setup/Schema.h"
 #include "database/setup/OpenDatabase.h"
 #include "database/sqlite/SqliteConnection.h"
+#include "widgets/LockWaitNotice.h"
+#include "base/MsgBox.h"
+#include "widgets/QtMessageBoxHandler.h"
+#include "database/setup/DemoData.h"
+#include "database/setup/Schema.h"
+#include "database/setup/OpenDatabase.h"
+#include "database/sqlite/SqliteConnection.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -87,10 +94,19 @@ std::shared_ptr<Connection> openMigratedDatabase(const QString &path)
 // The hourglass while a statement waits for a lock another program holds.
 void showWaitForLock(bool waiting)
 {
-    if (waiting)
+    if (waiting) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    else
+    } else {
         QGuiApplication::restoreOverrideCursor();
+        endLockWait();
+    }
+}
+
+// A wait that lasts more than a second says so, with its length, and keeps the window
+// painted.
+void showWaitProgress(qint64 waitedMs)
+{
+    showLockWait(waitedMs);
 }
 
 // Modes that need no window run on a core application; a script runs headless.
@@ -145,10 +161,11 @@ int main(int argc, char *argv[])
     if (mode == Mode::Window && !displayAvailable()) {
         std::fprintf(stderr,
                      "shopclearing: no display (DISPLAY and WAYLAND_DISPLAY are not set).\n"
-                     "Serve the module over VNC and connect a viewer to port 5900:\n"
-                     "    QT_QPA_PLATFORM=vnc:size=1280x800 %s ...\n"
+                     "Serve the demo over VNC on this machine only, protected by a password it prints\n"
+                     "(connect a viewer to 127.0.0.1:5900, from elsewhere through ssh -L 5900:127.0.0.1:5900):\n"
+                     "    scripts/demo.sh --vnc\n"
                      "or run it under a virtual X server: xvfb-run -a %s ...\n",
-                     argv[0], argv[0]);
+                     argv[0]);
         return 2;
     }
 
@@ -187,6 +204,7 @@ int main(int argc, char *argv[])
             MsgBox(text, vbOKOnly | vbInformation, options->caption);
     }
     SqliteConnection::setWaitObserver(&showWaitForLock);
+    SqliteConnection::setWaitProgress(&showWaitProgress);
 
     moduleContext().applicationFolder = options->applicationFolder;
     registerModuleComponents();

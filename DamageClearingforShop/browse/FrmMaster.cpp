@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QKeySequence>
 #include <QPersistentModelIndex>
 #include <QResizeEvent>
@@ -89,6 +90,13 @@ int compareValues(const T &a, const T &b)
 FrmMaster::FrmMaster(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::FrmMaster>())
 {
     ui->setupUi(this);
+    // The line under the grid (no tab stop): the list's date window, a search that found
+    // nothing, the current row's cancellation reason. It never widens the window.
+    m_status = new QLabel(this);
+    m_status->setObjectName(u"lblListStatus"_s);
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_status->setTextFormat(Qt::PlainText);
+    ui->layoutWindow->insertWidget(1, m_status);
     // A resizable window that can be maximised (the grid takes the room); no minimise box,
     // as the window is modal. It opens at 14400 x 8760 twips, or at the size the user last
     // left it at.
@@ -175,6 +183,14 @@ FrmMaster::FrmMaster(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui:
                                                              ui->CmdClose})
         control->installEventFilter(this);
 
+    // The keys the window knows, where a pointer rests.
+    ui->cmdnew->setToolTip(u"New clearing (Ctrl+Enter anywhere in the window)"_s);
+    ui->CmdEdit->setToolTip(u"Edit the selected clearing (Enter or double-click in the list)"_s);
+    ui->CmdDelete->setToolTip(u"Cancel the selected clearing with a reason (Delete key in the list)"_s);
+    ui->cmdPreview->setToolTip(u"Print the selected clearing"_s);
+    ui->CmdClose->setToolTip(u"Close the window (Esc)"_s);
+    ui->txtsearch->setToolTip(ui->txtsearch->toolTip() + u"; Ctrl+D goes back to the list"_s);
+
     Form_Load();
 }
 
@@ -223,6 +239,20 @@ void FrmMaster::Form_Load()
         context.adocon = connection;
 
         context.dtFromDate = fnPopulateDate();
+        m_listFrom = u"Clearings dated after "_s + convert::formatDate(context.dtFromDate, u"dd/mm/yyyy"_s);
+        // Whose list it is: the shop and the user, on the same line.
+        guarded(u"Form_Load "_s, [this, &context] {
+            auto rs = context.connection().open(
+                u"select s.shopname, u.username from ashops s, lousers u where s.shopid = ? and u.userid = ? "
+                "and u.shopid = s.shopid"_s,
+                CursorType::ForwardOnly, LockType::ReadOnly, {context.intShopID, context.intUserID});
+            if (!rs->eof())
+                m_listFrom = convert::toText(rs->field(0)) + u", "_s + convert::toText(rs->field(1)) + u"   \u00B7   "_s
+                             + m_listFrom;
+            rs->close();
+        });
+        m_notFound.clear();
+        m_reasons.clear();
 
         context.objThemeKit->Applyformcolor(this);
 
@@ -511,6 +541,7 @@ ClearingRef FrmMaster::currentClearing() const
 
 void FrmMaster::flexMaster_Click()
 {
+    showListStatus();
     FlexGrid &grid = *m_grid;
     if (grid.textMatrix(grid.row(), IdColumn).isEmpty()) {
         ui->CmdEdit->setEnabled(false);
@@ -532,6 +563,8 @@ void FrmMaster::flexMaster_Click()
 
 void FrmMaster::flexMaster_SelChange()
 {
+    // A row just cancelled (or a clearing just added) is told on the line under the list.
+    showListStatus();
     FlexGrid &grid = *m_grid;
     if (grid.rowSel() == grid.row()) {
         const qint32 color = grid.cellForeColor();
@@ -545,7 +578,44 @@ void FrmMaster::flexMaster_MouseMove(int row, int col)
 {
     if (row < 0 || col < 0)
         return;
-    m_grid->setToolTipText(m_grid->textMatrix(row, col));
+    QString tip = m_grid->textMatrix(row, col);
+    // A cancelled clearing's row tells its reason.
+    if (row >= 1 && m_grid->textMatrix(row, CancelledColumn) == u"Yes"_s)
+        tip += u"\nCancelled: "_s + cancelledReason(m_grid->textMatrix(row, IdColumn));
+    m_grid->setToolTipText(tip);
+}
+
+QString FrmMaster::cancelledReason(const QString &clearingId)
+{
+    const auto known = m_reasons.constFind(clearingId);
+    if (known != m_reasons.cend())
+        return *known;
+    ModuleContext &context = moduleContext();
+    auto rs = context.connection().open(
+        u"select dchCancelledRemarks from LOsShopDamageClearingHeader where dchclearingid = ? and dchshopid = ?"_s,
+        CursorType::ForwardOnly, LockType::ReadOnly, {QVariant(clearingId.toLongLong()), context.intShopID});
+    const QString reason = rs->eof() ? QString() : convert::toText(rs->field(0));
+    rs->close();
+    m_reasons.insert(clearingId, reason);
+    return reason;
+}
+
+void FrmMaster::showListStatus()
+{
+    if (!m_status)
+        return;
+    QStringList parts;
+    if (!m_listFrom.isEmpty())
+        parts << m_listFrom;
+    if (!m_notFound.isEmpty())
+        parts << u"\u201C"_s + m_notFound + u"\u201D not found in "_s + ui->cboSearch->currentText();
+    const FlexGrid &grid = *m_grid;
+    const QString id = grid.textMatrix(grid.row(), IdColumn);
+    if (grid.row() >= 1 && !id.isEmpty() && grid.textMatrix(grid.row(), CancelledColumn) == u"Yes"_s) {
+        const QString reason = cancelledReason(id);
+        parts << u"Cancelled: "_s + (reason.trimmed().isEmpty() ? u"(no reason given)"_s : reason);
+    }
+    m_status->setText(parts.join(u"   \u00B7   "_s));
 }
 
 void FrmMaster::flexMaster_DblClick()
@@ -692,6 +762,8 @@ void FrmMaster::optDescend_Click()
 
 void FrmMaster::txtsearch_KeyUp()
 {
+    if (ui->txtsearch->text().trimmed().isEmpty())
+        m_notFound.clear();
     if (ui->cboSearch->currentIndex() >= 0 && !ui->txtsearch->text().trimmed().isEmpty())
         SearchGrid();
     flexMaster_Click();
@@ -737,6 +809,8 @@ void FrmMaster::SearchGrid()
             high = mid - 1;
         }
     }
+    // Nothing found is said on the line under the grid, not in a message box.
+    m_notFound = found ? QString() : searchKey;
     if (found) {
         grid.setRow(foundRow);
         grid.setCol(0);
@@ -770,8 +844,21 @@ void FrmMaster::SaveWindowSize()
     m_storedSize = size();
 }
 
+void FrmMaster::arrangeForWidth(int width)
+{
+    // On a narrow window (a small screen at a large scale) the commands go under the
+    // search frame instead of beside it, so New ... Close stay inside the window.
+    const QMargins margins = layout()->contentsMargins();
+    const int sideBySide = margins.left() + margins.right() + ui->fraBrowse->minimumSizeHint().width()
+                           + std::max(0, ui->layoutBottom->spacing()) + ui->layoutCommands->minimumSize().width();
+    const auto direction = width < sideBySide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (ui->layoutBottom->direction() != direction)
+        ui->layoutBottom->setDirection(direction);
+}
+
 void FrmMaster::resizeEvent(QResizeEvent *event)
 {
+    arrangeForWidth(event->size().width());
     QDialog::resizeEvent(event);
     if (isVisible() && m_storedSize.isValid() && size() != m_storedSize)
         m_saveSize->start();

@@ -17,6 +17,7 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -26,6 +27,7 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -91,6 +93,9 @@ public:
     QLineEdit *txtsearch() const;
     QRadioButton *optAscend() const;
     QRadioButton *optDescend() const;
+    // The line under the grid: from which date the list runs, a search that found nothing,
+    // and the current row's cancellation reason.
+    QLabel *lblListStatus() const { return m_status; }
 
     // --- event handlers other windows run -------------------------------------------------
     // Edit, Delete and Print follow the grid's current row and the user's rights.
@@ -125,6 +130,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Puts the commands beside or under the search frame, as the width allows.
+    void arrangeForWidth(int width);
 
 private:
     void Form_Load();
@@ -160,6 +167,15 @@ private:
     QTimer *m_saveWidths = nullptr;              // stores the widths once a drag has ended
     QTimer *m_saveSize = nullptr;                // stores the window's size once resizing has ended
     QSize m_storedSize;                          // the size last restored or stored
+
+    // The line under the grid and what it tells.
+    void showListStatus();
+    // The cancellation reason of a clearing (read once, then kept).
+    QString cancelledReason(const QString &clearingId);
+    QLabel *m_status = nullptr;
+    QString m_listFrom;                          // "Clearings after dd/MM/yyyy (...)"
+    QString m_notFound;                          // the search text that found nothing
+    QHash<QString, QString> m_reasons;           // clearing id -> cancellation reason
 };
 
 } // namespace dmgclr

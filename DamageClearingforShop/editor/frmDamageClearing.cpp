@@ -12,6 +12,9 @@
 #include "module/basShopClearing.h"
 #include "base/ComponentRegistry.h"
 #include "base/Convert.h"
+#include "base/ComponentRegistry.h"
+#include "base/Convert.h"
+#include "widgets/EnterPressesButtons.h"
 #include "platform/Keystrokes.h"
 #include "platform/ListView.h"
 #include "widgets/ListViewView.h"
@@ -31,6 +34,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 
@@ -51,6 +55,7 @@ constexpr int ItemColumn = 6;
 
 // The remarks box's own background, light yellow (&H00C0FFFF).
 const QColor RemarksBackground(0xFF, 0xFF, 0xC0);
+const QColor RemarksText(0x1E, 0x1E, 0x1E);
 
 const QString TooltipPattern = u"###,###,##0.000#####"_s;
 
@@ -79,6 +84,9 @@ frmDamageClearing::frmDamageClearing(const ClearingRef &clearing, QWidget *paren
 
     QPalette remarks = ui->txtRemarks->palette();
     remarks.setColor(QPalette::Base, RemarksBackground);
+    // Dark text on the light yellow whatever the scheme: a dark scheme's light text would
+    // not read on it.
+    remarks.setColor(QPalette::Text, RemarksText);
     ui->txtRemarks->setPalette(remarks);
 
     // The list: its columns as designed; the stored layout is applied over them on loading.
@@ -127,8 +135,42 @@ frmDamageClearing::frmDamageClearing(const ClearingRef &clearing, QWidget *paren
     });
 
     connect(ui->cmdOk, &QPushButton::clicked, this, [this] { guarded(u"cmdOk_Click "_s, [this] { cmdOk_Click(); }); });
+    // Enter on OK moves the focus on (Enter-as-Tab); it does not press it.
+    ui->cmdOk->setProperty(EnterMovesOnProperty, true);
     connect(ui->cmdCancel, &QPushButton::clicked, this,
             [this] { guarded(u"cmdCancel_Click"_s, [this] { cmdCancel_Click(); }); });
+
+    // Under the list: its rows and the quantity to write off, kept current. Above the
+    // fields: the band that marks a cancelled clearing. Neither takes the focus.
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(u"lblItemsSummary"_s);
+    m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    const QString listKeys = u"F10, Enter or double-click: the cleared quantity of the selected item; "
+                             "Delete: remove the item"_s;
+    m_summary->setToolTip(listKeys);
+    ui->lvwItems->setToolTip(listKeys);
+    ui->cmdOk->setToolTip(u"Save the clearing"_s);
+    ui->cmdCancel->setToolTip(u"Close the window (Esc)"_s);
+    ui->layoutWindow->insertWidget(ui->layoutWindow->indexOf(ui->lvwItems) + 1, m_summary);
+    connect(m_list, &QAbstractItemModel::modelReset, this, [this] { showItemsSummary(); });
+    connect(m_list, &QAbstractItemModel::rowsInserted, this, [this] { showItemsSummary(); });
+    connect(m_list, &QAbstractItemModel::rowsRemoved, this, [this] { showItemsSummary(); });
+    connect(m_list, &QAbstractItemModel::dataChanged, this, [this] { showItemsSummary(); });
+    m_cancelledBand = new QLabel(this);
+    m_cancelledBand->setObjectName(u"lblCancelledBand"_s);
+    m_cancelledBand->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_cancelledBand->setAutoFillBackground(true);
+    m_cancelledBand->setMargin(6);
+    m_cancelledBand->setTextFormat(Qt::PlainText);
+    QPalette band = m_cancelledBand->palette();
+    band.setColor(QPalette::Window, QColor(0xB0, 0x00, 0x20));
+    band.setColor(QPalette::WindowText, Qt::white);   // 7.6:1
+    m_cancelledBand->setPalette(band);
+    QFont bold = m_cancelledBand->font();
+    bold.setBold(true);
+    m_cancelledBand->setFont(bold);
+    m_cancelledBand->hide();
+    ui->layoutWindow->insertWidget(0, m_cancelledBand);
 
     // The window sees its controls' keys first (F10 anywhere, Enter as Tab, Esc).
     installEventFilter(this);
@@ -137,9 +179,36 @@ frmDamageClearing::frmDamageClearing(const ClearingRef &clearing, QWidget *paren
         child->installEventFilter(this);
 
     Form_Load();
+    guarded(u"Form_Load "_s, [this] { showCancelledState(); });
+    showItemsSummary();
 }
 
 frmDamageClearing::~frmDamageClearing() = default;
+
+void frmDamageClearing::showItemsSummary()
+{
+    double total = 0;
+    const int rows = m_list->itemCount();
+    for (int item = 1; item <= rows; ++item)
+        total += convert::val(m_list->subItem(item, WriteOffColumn));
+    m_summary->setText(u"%1 %2, %3 to write off"_s.arg(rows)
+                           .arg(rows == 1 ? u"item"_s : u"items"_s)
+                           .arg(QString::number(total, 'f', 3)));
+}
+
+void frmDamageClearing::showCancelledState()
+{
+    // A cancelled clearing, opened to be looked at: a band says so with its reason, and
+    // its fields take no typing (OK is already off).
+    const bool cancelled = !m_clearing.isNew() && m_clearing.cancelled;
+    ui->txtRemarks->setReadOnly(cancelled);
+    ui->txtClearing->setReadOnly(cancelled);
+    m_cancelledBand->setVisible(cancelled);
+    if (!cancelled)
+        return;
+    const QString reason = ClearingStore::ofModule().header(m_clearing.id).cancelReason.trimmed();
+    m_cancelledBand->setText(u"CANCELLED: "_s + (reason.isEmpty() ? u"(no reason given)"_s : reason));
+}
 
 // --- controls ------------------------------------------------------------------------------
 
@@ -417,8 +486,11 @@ void frmDamageClearing::mnuDelete_Click()
     const int answer = MsgBox(u"Are you sure, you want to delete '"_s + m_list->subItem(selected, DescriptionColumn)
                                   + u"'?"_s,
                               vbYesNo + vbInformation + vbDefaultButton2, moduleContext().strMsgboxCaption);
-    if (answer == vbYes)
+    if (answer == vbYes) {
         coreDb().fnDeleteListview(true, *m_list, true);
+        // Removed rows are a change of the clearing: closing asks "Save Changes?".
+        m_rowsRemoved = true;
+    }
 }
 
 void frmDamageClearing::mnucancel_Click()
@@ -509,13 +581,15 @@ bool frmDamageClearing::Form_QueryUnload()
     if (m_tag.isEmpty())
         return true;
     ModuleContext &context = moduleContext();
-    const bool changed = (context.objAuditKit && context.objAuditKit->DataChanged(this)) || blnItemChange;
+    const bool changed = (context.objAuditKit && context.objAuditKit->DataChanged(this)) || blnItemChange
+                         || m_rowsRemoved;
     if (!changed || !ui->cmdOk->isEnabled())
         return true;
     blnItemChange = false;
     const int answer = MsgBox(u"Save Changes?"_s, vbYesNoCancel + vbInformation, context.strMsgboxCaption);
     if (answer == vbCancel)
         return false;
+    m_rowsRemoved = false;
     if (answer == vbYes) {
         cmdOk_Click();
         return m_tag.isEmpty();

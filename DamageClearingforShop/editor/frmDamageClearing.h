@@ -26,6 +26,7 @@
 
 class QAction;
 class QLineEdit;
+class QLabel;
 class QMenu;
 class QPushButton;
 
@@ -130,6 +131,13 @@ private:
     void showWriteOffRow(qint32 row);
     void takeWriteOff(qint32 row, const QString &quantity, bool changed);
     void guarded(const QString &routine, const std::function<void()> &handler);
+    // The line under the list: rows and the quantity to write off.
+    void showItemsSummary();
+    // The band and read-only fields of a cancelled clearing.
+    void showCancelledState();
+    QLabel *m_summary = nullptr;
+    QLabel *m_cancelledBand = nullptr;
+    bool m_rowsRemoved = false;   // rows removed since the last question or save
 
     std::unique_ptr<Ui::frmDamageClearing> ui;
     ListView *m_list = nullptr; // owned (child object)

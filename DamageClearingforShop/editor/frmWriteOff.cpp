@@ -7,6 +7,9 @@
 #include "module/InputHelpers.h"
 #include "base/ComponentRegistry.h"
 #include "base/Convert.h"
+#include "base/ComponentRegistry.h"
+#include "base/Convert.h"
+#include "widgets/EnterPressesButtons.h"
 #include "platform/Keystrokes.h"
 #include "base/ModuleError.h"
 #include "base/MsgBox.h"
@@ -63,6 +66,8 @@ frmWriteOff::frmWriteOff(QWidget *parent) : QDialog(parent), ui(std::make_unique
 
     ui->txtWriteOffQty->installEventFilter(this);
     ui->cmdOk->installEventFilter(this);
+    // Enter on OK moves the focus on (Enter-as-Tab); it does not press it.
+    ui->cmdOk->setProperty(EnterMovesOnProperty, true);
 
     Form_Load();
 }
@@ -180,39 +185,12 @@ bool frmWriteOff::event(QEvent *event)
 
 void frmWriteOff::cmdOk_Click()
 {
-    ModuleContext &context = moduleContext();
-    const QString cleared = ui->txtWriteOffQty->text();
-    // One reading of the text serves every check and the write.
-    const WriteOffReading quantity = readWriteOff(cleared);
-    const double damaged = readWriteOff(ui->txtAvailableQty->text()).value;
-    switch (checkWriteOff(quantity.value, damaged)) {
-    case WriteOffProblem::NotEntered:
-        MsgBox(u"Enter the Write off quantity"_s, vbOKOnly + vbInformation, context.strMsgboxCaption);
-        ui->txtWriteOffQty->setFocus();
+    QString written;
+    if (!checkedQuantity(written))
         return;
-    case WriteOffProblem::ExceedsDamaged:
-        MsgBox(u"Write off quantity should not exceed "_s + ui->txtAvailableQty->text(), vbOKOnly + vbInformation,
-               context.strMsgboxCaption);
-        ui->txtWriteOffQty->setFocus();
-        return;
-    case WriteOffProblem::None:
-        break;
-    }
-    if (context.blnIntegerQuantity && cleared.contains(u'.')) {
-        MsgBox(u"Only Integer Quantity is allowed"_s, vbOKOnly + vbInformation, context.strMsgboxCaption);
-        if (ui->txtWriteOffQty->isVisible() && ui->txtWriteOffQty->isEnabled())
-            ui->txtWriteOffQty->setFocus();
-        return;
-    }
-    if (m_current < 1 || m_current > rowCount())
-        throw objectNotSet();
-    // A text that is not that number in full (digits followed by pasted letters, "1,5")
-    // fails here: nothing is written.
-    if (!quantity.inFull)
-        throw ModuleError(ErrorNumber::TypeMismatch, WindowName, u"Type mismatch"_s);
-    const QString written = quantityText(quantity.value);
     bool changed = false;
     if (!m_tag.isEmpty()) {
+        ModuleContext &context = moduleContext();
         if (!context.objAuditKit)
             throw objectNotSet();
         changed = context.objAuditKit->DataChanged(this);
@@ -223,6 +201,42 @@ void frmWriteOff::cmdOk_Click()
         close();
     else
         cmdNext_Click();
+}
+
+bool frmWriteOff::checkedQuantity(QString &written)
+{
+    ModuleContext &context = moduleContext();
+    const QString cleared = ui->txtWriteOffQty->text();
+    // One reading of the text serves every check and the write.
+    const WriteOffReading quantity = readWriteOff(cleared);
+    const double damaged = readWriteOff(ui->txtAvailableQty->text()).value;
+    switch (checkWriteOff(quantity.value, damaged)) {
+    case WriteOffProblem::NotEntered:
+        MsgBox(u"Enter the Write off quantity"_s, vbOKOnly + vbInformation, context.strMsgboxCaption);
+        ui->txtWriteOffQty->setFocus();
+        return false;
+    case WriteOffProblem::ExceedsDamaged:
+        MsgBox(u"Write off quantity should not exceed "_s + ui->txtAvailableQty->text(), vbOKOnly + vbInformation,
+               context.strMsgboxCaption);
+        ui->txtWriteOffQty->setFocus();
+        return false;
+    case WriteOffProblem::None:
+        break;
+    }
+    if (context.blnIntegerQuantity && cleared.contains(u'.')) {
+        MsgBox(u"Only Integer Quantity is allowed"_s, vbOKOnly + vbInformation, context.strMsgboxCaption);
+        if (ui->txtWriteOffQty->isVisible() && ui->txtWriteOffQty->isEnabled())
+            ui->txtWriteOffQty->setFocus();
+        return false;
+    }
+    if (m_current < 1 || m_current > rowCount())
+        throw objectNotSet();
+    // A text that is not that number in full (digits followed by pasted letters, "1,5")
+    // fails here: nothing is written.
+    if (!quantity.inFull)
+        throw ModuleError(ErrorNumber::TypeMismatch, WindowName, u"Type mismatch"_s);
+    written = quantityText(quantity.value);
+    return true;
 }
 
 void frmWriteOff::cmdCancel_Click()

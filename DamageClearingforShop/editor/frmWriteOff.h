@@ -87,6 +87,9 @@ private:
     void ShowCurrent();
     // After a move: the focus in the quantity, the fields remembered.
     void Moved();
+    // OK's checks of the typed quantity (with their messages); true and the quantity as the
+    // list shows it when it may be written. A text that is not a number in full raises.
+    bool checkedQuantity(QString &written);
     qint32 rowCount() const { return qint32(m_rows.size()); }
     void guarded(const QString &routine, const std::function<void()> &handler);
 

@@ -4,6 +4,8 @@
 #include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
 #include "printing/PrintWindows.h"
+#include "widgets/EnterPressesButtons.h"
+#include "widgets/ScreenFit.h"
 
 namespace dmgclr {
 
@@ -18,6 +20,11 @@ void clsShopClearing::Show()
     context.intShopID = intShopID;
     context.dtProcessDate = dtProcessDate;
     context.strMsgboxCaption = strMsgboxCaption;
+
+    // Every window of the module fits a small screen at a large scale.
+    installScreenFit();
+    // Enter on a focused button presses it (where Enter has no other job).
+    installEnterPressesButtons();
 
     // Each Show loads the browse window afresh; it unloads itself when closed.
     moduleForms().frmMaster().exec();

@@ -1,13 +1,20 @@
 #include "printing/PrintWindows.h"
 
 #include "report/ReportOutput.h"
-
 #include "base/ComponentRegistry.h"
 #include "base/Convert.h"
 #include "base/ModuleConstants.h"
 #include "base/ModuleError.h"
 #include "base/ReportEngine.h"
 #include "report/PrintOutput.h"
+#include "report/TextReport.h"
+#include "base/ComponentRegistry.h"
+#include "base/Convert.h"
+#include "base/ModuleConstants.h"
+#include "base/ModuleError.h"
+#include "base/ReportEngine.h"
+#include "report/PrintOutput.h"
+#include "report/ReportLineGrid.h"
 #include "report/TextReport.h"
 
 #include <QApplication>
@@ -27,6 +34,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <array>
@@ -48,10 +58,32 @@ QPushButton *button(QWidget *parent, QBoxLayout *layout, const QString &name, co
     return b;
 }
 
-QString pdfNameFor(const QString &base)
+} // namespace
+
+QString proposedPdfPath(const QString &folder, const QString &name, const QString &fallback)
+{
+    // The clearing's number names the file; characters a file name cannot hold become "-".
+    QString base = name.trimmed();
+    static const QString unsafe = u"/\\:*?\"<>|"_s;
+    for (QChar &c : base)
+        if (unsafe.contains(c) || c.unicode() < 32)
+            c = u'-';
+    if (base.isEmpty())
+        base = fallback;
+    const QDir dir(folder);
+    QString path = dir.filePath(base + u".pdf"_s);
+    // An earlier PDF of the same name is not offered for overwriting.
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = dir.filePath(u"%1 (%2).pdf"_s.arg(base).arg(n));
+    return path;
+}
+
+namespace {
+
+QString pdfFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(base);
+    return folder.isEmpty() ? QDir::homePath() : folder;
 }
 
 // --- the preview's page -----------------------------------------------------------------
@@ -163,6 +195,7 @@ public:
         // input while that window stays open.
         auto *window = new ReportPreviewWindow(std::move(layout), title, o[8], o[7], o[14], o[12],
                                                QApplication::activeModalWidget());
+        window->setPdfName(data.clearingNo);
         window->setAttribute(Qt::WA_DeleteOnClose);
         lastPreview() = window;
         if (windowStyle & 0x01000000)
@@ -225,6 +258,42 @@ private:
     QPrinterInfo m_printer;
 };
 
+// The viewer's text: every line painted on the report's grid of positions (one a
+// character, left to right whatever the text), so an Arabic line keeps its columns and a
+// Chinese name does not push the quantities right. The document keeps the text for
+// reading, copying and scrolling.
+class ReportLinesEdit : public QPlainTextEdit {
+public:
+    explicit ReportLinesEdit(QWidget *parent) : QPlainTextEdit(parent)
+    {
+        QTextOption option = document()->defaultTextOption();
+        option.setTextDirection(Qt::LeftToRight);
+        document()->setDefaultTextOption(option);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(viewport());
+        painter.fillRect(event->rect(), palette().color(QPalette::Base));
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::Text));
+        const double advance = QFontMetricsF(font()).horizontalAdvance(u'M');
+        const QPointF offset = contentOffset();
+        for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+            const QRectF box = blockBoundingGeometry(block).translated(offset);
+            if (box.top() > event->rect().bottom())
+                break;
+            const QTextLayout *layout = block.layout();
+            if (!block.isVisible() || !layout || layout->lineCount() == 0)
+                continue;
+            const QTextLine line = layout->lineAt(0);
+            paintReportLine(painter, QPointF(box.left() + layout->position().x(), box.top() + line.y() + line.ascent()),
+                            advance, block.text());
+        }
+    }
+};
+
 } // namespace
 
 // --- TextReportViewer -------------------------------------------------------------------------
@@ -249,7 +318,7 @@ TextReportViewer::TextReportViewer(const QString &reportFile, QWidget *parent)
     buttons->addStretch();
     connect(button(this, buttons, u"cmdClose"_s, u"Close"_s), &QPushButton::clicked, this, &QDialog::reject);
 
-    m_text = new QPlainTextEdit(this);
+    m_text = new ReportLinesEdit(this);
     m_text->setObjectName(u"txtReport"_s);
     m_text->setReadOnly(true);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -261,7 +330,10 @@ TextReportViewer::TextReportViewer(const QString &reportFile, QWidget *parent)
     for (qsizetype p = 0; p < m_pages.size(); ++p) {
         if (p > 0)
             shown.append(u"\u2500\u2500\u2500\u2500\u2500\u2500 page %1 \u2500\u2500\u2500\u2500\u2500\u2500"_s.arg(p + 1));
-        shown.append(m_pages[p]);
+        // The printer's control codes (shift-out and shift-in around the company name) are
+        // shown as the reader sees the line: without them, never as boxes.
+        for (const QString &line : m_pages[p])
+            shown.append(reportLineShown(line));
     }
     m_text->setPlainText(shown.join(u'\n'));
     layout->addWidget(m_text);
@@ -292,7 +364,8 @@ void TextReportViewer::printClicked()
 
 void TextReportViewer::savePdfClicked()
 {
-    const QString path = QFileDialog::getSaveFileName(this, u"Save as PDF"_s, pdfNameFor(u"Damage.pdf"_s),
+    const QString path = QFileDialog::getSaveFileName(this, u"Save as PDF"_s,
+                                                      proposedPdfPath(pdfFolder(), m_pdfName, u"Damage"_s),
                                                       u"PDF files (*.pdf)"_s);
     if (!path.isEmpty())
         saveAsPdf(path);
@@ -399,7 +472,8 @@ void ReportPreviewWindow::printClicked()
 
 void ReportPreviewWindow::savePdfClicked()
 {
-    const QString path = QFileDialog::getSaveFileName(this, u"Save as PDF"_s, pdfNameFor(u"Shop Damage Clearing.pdf"_s),
+    const QString path = QFileDialog::getSaveFileName(this, u"Save as PDF"_s,
+                                                      proposedPdfPath(pdfFolder(), m_pdfName, u"Shop Damage Clearing"_s),
                                                       u"PDF files (*.pdf)"_s);
     if (!path.isEmpty())
         saveAsPdf(path);

@@ -45,11 +45,14 @@ public:
     void saveAsPdf(const QString &path);
     void printTo(QPrinter &printer);
 
+    // The name Save as PDF proposes (the clearing's number); "Damage" when empty.
+    void setPdfName(const QString &name) { m_pdfName = name; }
 private:
     void printClicked();
     void savePdfClicked();
 
     QString m_file;
+    QString m_pdfName;
     QList<QStringList> m_pages;
     QPlainTextEdit *m_text = nullptr;
 };
@@ -66,10 +69,13 @@ public:
     void saveAsPdf(const QString &path);
     void printTo(QPrinter &printer);
 
+    // The name Save as PDF proposes (the clearing's number).
+    void setPdfName(const QString &name) { m_pdfName = name; }
 private:
     void printClicked();
     void savePdfClicked();
     void updatePage();
+    QString m_pdfName;
 
     ReportDocumentLayout m_layout;
     int m_page = 0;
@@ -77,6 +83,11 @@ private:
     QWidget *m_canvas = nullptr;
     QLabel *m_pageLabel = nullptr;
 };
+
+// The PDF file Save as PDF proposes in `folder`: the clearing's number (`name`, or
+// `fallback` when empty) with ".pdf", made unique with " (2)", " (3)" ... so that an
+// earlier PDF is not overwritten unasked.
+QString proposedPdfPath(const QString &folder, const QString &name, const QString &fallback);
 
 // Registers the built-in engine under ReportEngineProgId.
 void registerReportEngine();

@@ -104,6 +104,7 @@ void frmPrint::cmdOk_Click()
                 // The built-in viewer: not modal, owned by the browse window so that it
                 // takes input while that window is open and stays after this dialog.
                 auto *viewer = new TextReportViewer(report, parentWidget());
+                viewer->setPdfName(m_clearing.number);
                 viewer->setAttribute(Qt::WA_DeleteOnClose);
                 viewer->showMaximized();
             }

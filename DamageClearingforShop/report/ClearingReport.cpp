@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -433,7 +434,14 @@ void paintReportPage(QPainter &painter, const ReportDocumentLayout &layout, int 
     for (const ReportText &t : page.texts) {
         painter.setFont(t.large ? large : t.bold ? bold : body);
         painter.setPen(t.red ? QColor(200, 0, 0) : QColor(Qt::black));
-        painter.drawText(t.box, t.flags, t.text);
+        // A text wider than its box is elided, never cut at whichever end its direction
+        // puts first (a long right-to-left name lost its beginning).
+        const QFontMetricsF metrics(painter.font(), painter.device());
+        const bool wraps = (t.flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere)) != 0;
+        const QString shown = !wraps && metrics.horizontalAdvance(t.text) > t.box.width()
+                                  ? metrics.elidedText(t.text, Qt::ElideRight, t.box.width())
+                                  : t.text;
+        painter.drawText(t.box, t.flags, shown);
     }
     painter.restore();
 }

@@ -2,6 +2,10 @@
 
 #include "base/ModuleConstants.h"
 #include "base/ModuleError.h"
+#include "report/ReportLineGrid.h"
+#include "report/TextReport.h"
+#include "base/ModuleConstants.h"
+#include "base/ModuleError.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,7 +146,7 @@ void paintTextPages(QPainter &painter, QPagedPaintDevice &device, const QList<QS
     qsizetype widest = 20;
     for (const QStringList &page : pages)
         for (const QString &line : page)
-            widest = std::max(widest, line.size());
+            widest = std::max<qsizetype>(widest, reportPositions(line));
     QFont font = fixedFont();
     // Find the largest pixel size (up to 10 pt) at which the widest line fits.
     const double pointPixels = device.logicalDpiX() / 72.0;
@@ -157,6 +161,7 @@ void paintTextPages(QPainter &painter, QPagedPaintDevice &device, const QList<QS
     painter.setPen(Qt::black);
     const QFontMetricsF metrics(font, &device);
     const double lineHeight = metrics.lineSpacing();
+    const double advance = metrics.horizontalAdvance(u'M');
     const int perPaper = std::max(1, int(paper.height() / lineHeight));
     bool first = true;
     for (const QStringList &page : pages) {
@@ -166,7 +171,7 @@ void paintTextPages(QPainter &painter, QPagedPaintDevice &device, const QList<QS
             first = false;
             double y = metrics.ascent();
             for (qsizetype i = start; i < std::min<qsizetype>(page.size(), start + perPaper); ++i) {
-                painter.drawText(QPointF(0, y), page[i]);
+                paintReportLine(painter, QPointF(0, y), advance, page[i]);
                 y += lineHeight;
             }
         }

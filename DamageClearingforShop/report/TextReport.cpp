@@ -32,12 +32,26 @@ namespace {
 const QString WindowName = u"FrmMaster"_s;
 const QString Title = u"Damage Clearing For Shop"_s;
 
-// Left$ of the runtime: a negative length raises 5.
+// Left$ of the runtime: a negative length raises 5. The length counts characters, so a
+// character beyond 16 bits (a surrogate pair) is kept whole or dropped whole, never halved.
 QString leftText(const QString &s, int n)
 {
     if (n < 0)
         throw ModuleError(ErrorNumber::InvalidProcedureCall, ClassNamePrefix, u"Invalid procedure call or argument"_s);
-    return s.left(n);
+    qsizetype units = 0;
+    for (int taken = 0; taken < n && units < s.size(); ++taken)
+        units += (s[units].isHighSurrogate() && units + 1 < s.size() && s[units + 1].isLowSurrogate()) ? 2 : 1;
+    return s.left(units);
+}
+
+// A line break of any kind (CR LF, CR or LF) as one blank: a stored line break never
+// takes an item onto a second line of the page.
+QString lineBreaksAsBlank(QString s)
+{
+    s.replace(u"\r\n"_s, u" "_s);
+    s.replace(u'\r', u' ');
+    s.replace(u'\n', u' ');
+    return s;
 }
 
 QString withoutLineBreaks(QString s, const QString &replacement)
@@ -72,7 +86,7 @@ QString text(const Recordset &rs, const char *name)
 void appendRight(QString &line, const QString &value, int width)
 {
     line += u' ';
-    const int blanks = width - 1 - int(value.size());
+    const int blanks = width - 1 - reportPositions(value);
     if (blanks > 0)
         line.append(QString(blanks, u' '));
     line += value;
@@ -83,7 +97,7 @@ void appendLeft(QString &line, const QString &value, int width)
     const QString cut = leftText(value, width - 1);
     line += u' ';
     line += cut;
-    const int blanks = width - 1 - int(cut.size());
+    const int blanks = width - 1 - reportPositions(cut);
     if (blanks > 0)
         line.append(QString(blanks, u' '));
 }
@@ -124,6 +138,15 @@ QString fixedDecimals(double value, int decimals)
     return QString::fromStdString(decimal::fixedText(value, decimals));
 }
 
+int reportPositions(const QString &s)
+{
+    int n = 0;
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (!(s[i].isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate()))
+            ++n;
+    return n;
+}
+
 QString fnSpaces(int n)
 {
     return n < 1 ? QString() : QString(n, u' ');
@@ -132,7 +155,7 @@ QString fnSpaces(int n)
 QString fnCenterText(const QString &s, int width)
 {
     const int half = int(std::floor(width / 2.0));
-    const int k = half - int(std::floor(convert::trimBlanks(s).size() / 2.0));
+    const int k = half - int(std::floor(reportPositions(convert::trimBlanks(s)) / 2.0));
     return k < 1 ? s : fnSpaces(k) + s;
 }
 
@@ -208,7 +231,7 @@ QString TextReport::columnLine(const QString &serial, const QString &code, const
 {
     QString line;
     line.reserve(intPageWidth + 16);
-    line += fnSpaces(intSlNoWidth - int(serial.size()));
+    line += fnSpaces(intSlNoWidth - reportPositions(serial));
     line += serial;
     if (m_showItemCode == 1)
         appendLeft(line, code, 15);
@@ -383,8 +406,9 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
                 totalText = fixedDecimals(cost * cleared, 2);
                 totalCost += cost * cleared;
             }
-            writeLine(columnLine(QString::number(serial), rs->fieldText(fCode), rs->fieldText(fDescription),
-                                 fixedDecimals(damaged, 3), fixedDecimals(cleared, 3), rs->fieldText(fUnit), costText,
+            writeLine(columnLine(QString::number(serial), lineBreaksAsBlank(rs->fieldText(fCode)),
+                                 lineBreaksAsBlank(rs->fieldText(fDescription)), fixedDecimals(damaged, 3),
+                                 fixedDecimals(cleared, 3), lineBreaksAsBlank(rs->fieldText(fUnit)), costText,
                                  totalText));
             totalDamaged += damaged;
             totalCleared += cleared;
@@ -421,7 +445,7 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
         // when that column is printed.
         const int labelEnd = intSlNoWidth + (m_showItemCode == 1 ? 15 : 0) + intDescWidth;
         const QString label = fnSpaces(labelEnd - 14) + u"Grand Total:  "_s;
-        const QString quantities = fnSpaces(intQtyWidth - int(fb.size())) + fb + fnSpaces(intQtyWidth - int(fa.size())) + fa;
+        const QString quantities = fnSpaces(intQtyWidth - reportPositions(fb)) + fb + fnSpaces(intQtyWidth - reportPositions(fa)) + fa;
         if (m_showCost == 1 && showTotals != 1) {
             writeLine(fnSpaces(intPageWidth - 12 - int(fc.size())) + u"Grand Total:"_s + fc);
             writeLine(QString());
@@ -541,11 +565,11 @@ void TextReport::HeaderPrint(qint32 clearingId)
         put(margin + shopName);
 
         const QString no = text(*clearing, "dchclearingno");
-        const QString right = u"Verification No     : "_s + fnSpaces(15 - int(no.size())) + no;
+        const QString right = u"Verification No     : "_s + fnSpaces(15 - reportPositions(no)) + no;
         const QString address = withoutLineBreaks(text(*shopRow, "address"), u" "_s);
         if (full())
             return;
-        put(margin + address + fnSpaces(intPageWidth - int(right.size()) - L - int(address.size())) + right);
+        put(margin + address + fnSpaces(intPageWidth - reportPositions(right) - L - reportPositions(address)) + right);
 
         for (int i = 1; i <= afterAddress; ++i) {
             if (full())
@@ -555,10 +579,10 @@ void TextReport::HeaderPrint(qint32 clearingId)
 
         const QString left = u"Tel:"_s + text(*shopRow, "telephoneno") + u"  Fax: "_s + text(*shopRow, "faxno");
         const QString date = convert::dateText(convert::toDate(clearing->field(u"dchclearingdate"_s)));
-        const QString dateRight = u"Verification Date   : "_s + fnSpaces(15 - int(date.size())) + date;
+        const QString dateRight = u"Verification Date   : "_s + fnSpaces(15 - reportPositions(date)) + date;
         if (full())
             return;
-        put(margin + left + fnSpaces(intPageWidth - L - int(dateRight.size()) - int(left.size())) + dateRight);
+        put(margin + left + fnSpaces(intPageWidth - L - reportPositions(dateRight) - reportPositions(left)) + dateRight);
 
         if (full())
             return;
@@ -578,7 +602,7 @@ void TextReport::HeaderPrint(qint32 clearingId)
         }
 
         if (titleAbove == 0) {
-            const QString title = fnSpaces(intPageWidth - L - 26 - int(shopName.size())) + u" Damage Clearing For Shop"_s;
+            const QString title = fnSpaces(intPageWidth - L - 26 - reportPositions(shopName)) + u" Damage Clearing For Shop"_s;
             if (full())
                 return;
             put(margin + title);
@@ -612,7 +636,7 @@ void TextReport::FooterPrint()
             if (alignment == u"L"_s)
                 writeLine(message);
             else if (alignment == u"R"_s)
-                writeLine(fnSpaces(intPageWidth - int(message.size())) + message);
+                writeLine(fnSpaces(intPageWidth - reportPositions(message)) + message);
             else if (alignment == u"M"_s)
                 writeLine(fnCenterText(message, intPageWidth));
             else

@@ -25,6 +25,10 @@ namespace dmgclr {
 
 class Recordset;
 
+// The positions a text takes on a report line: one a character, a character beyond 16 bits
+// (a surrogate pair such as an emoji) included.
+int reportPositions(const QString &s);
+
 // n blanks; the empty text when n is below 1.
 QString fnSpaces(int n);
 // s preceded by floor(width / 2) - floor(length of s without surrounding blanks / 2) blanks;

@@ -7,4 +7,5 @@ list(APPEND DMGCLR_SOURCES
     report/PrintOutput.h report/PrintOutput.cpp
     report/ReportOutput.h report/ReportOutput.cpp
     report/ClearingReport.h report/ClearingReport.cpp
+    report/ReportLineGrid.h report/ReportLineGrid.cpp
 )

@@ -17,8 +17,12 @@ public:
     // keeps that role.
     void Applyformcolor(QObject *window);
 
-    // The suite's palette: light neutral surfaces, dark text.
+    // The suite's palette: light neutral surfaces, dark text; under a dark system scheme the
+    // system's palette instead. Every text role reads at 4.5:1 or more on its background,
+    // and a selection without the focus is a quieter tint than one with it.
     static QPalette suitePalette();
+    // The system's colour scheme is dark (its window colour is).
+    static bool systemSchemeIsDark();
 };
 
 } // namespace dmgclr

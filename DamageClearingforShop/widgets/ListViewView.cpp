@@ -5,6 +5,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
+#include <QStyle>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -74,9 +78,66 @@ void ListViewView::applyLayout()
             setColumnHidden(position - 1, true);
         } else {
             setColumnHidden(position - 1, false);
-            setColumnWidth(position - 1, std::max(1, int(std::lround(double(twips) / TwipsPerPixel))));
+            // The stored width in twips, but never narrower than the column's heading in the
+            // font the list has now: a large system font shows "Writeoff Qty" whole.
+            setColumnWidth(position - 1, std::max({1, int(std::lround(double(twips) / TwipsPerPixel)),
+                                                   headingWidth(position - 1)}));
         }
     }
+    fitWidestColumn();
+}
+
+void ListViewView::fitWidestColumn()
+{
+    if (!m_list)
+        return;
+    // The widest column (the description) gives up what the columns need beyond the list's
+    // width, down to its heading or 120 pixels: on a small screen the quantities stay in
+    // view instead of behind the scroll bar.
+    int total = 0;
+    int widest = -1;
+    int widestWidth = 0;
+    for (int position = 1; position <= m_list->columnHeaderCount(); ++position) {
+        const int twips = m_list->columnWidth(position);
+        if (twips == 0)
+            continue;
+        const int designed = std::max({1, int(std::lround(double(twips) / TwipsPerPixel)), headingWidth(position - 1)});
+        if (designed > widestWidth) {
+            widest = position - 1;
+            widestWidth = designed;
+        }
+    }
+    if (widest < 0)
+        return;
+    for (int column = 0; column < header()->count(); ++column)
+        if (!isColumnHidden(column))
+            total += column == widest ? widestWidth : columnWidth(column);
+    const int overflow = total - viewport()->width();
+    const int width = overflow > 0 ? std::max(widestWidth - overflow, std::max(headingWidth(widest), 120)) : widestWidth;
+    if (columnWidth(widest) != width)
+        setColumnWidth(widest, width);
+}
+
+void ListViewView::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    fitWidestColumn();
+}
+
+int ListViewView::headingWidth(int column) const
+{
+    const QString text = model() ? model()->headerData(column, Qt::Horizontal).toString() : QString();
+    if (text.isEmpty())
+        return 0;
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header());
+    return header()->fontMetrics().horizontalAdvance(text) + 2 * margin + 4;
+}
+
+void ListViewView::changeEvent(QEvent *event)
+{
+    QTreeView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        applyLayout();
 }
 
 void ListViewView::showSelection()

@@ -36,12 +36,18 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     void applyLayout();
+    // Pixels the heading of a column needs in the header's font.
+    int headingWidth(int column) const;
+    // The widest column narrowed so that every column fits the list's width, if it can.
+    void fitWidestColumn();
     void showSelection();
 
     QPointer<ListView> m_list;

@@ -230,6 +230,9 @@ private slots:
         QCOMPARE((QStringList{grid.textMatrix(2, 1), grid.textMatrix(3, 1)}), otherRows);
         for (int c = 0; c < grid.cols(); ++c)
             QCOMPARE(grid.cellForeColorAt(row, c), 255);
+        // The line under the list gives the reason of the row just cancelled.
+        const QString told = u"Cancelled: "_s + (stored.trimmed().isEmpty() ? u"(no reason given)"_s : stored);
+        QVERIFY2(w.lblListStatus()->text().contains(told), qPrintable(w.lblListStatus()->text()));
         const Selection s = selection(grid);
         QCOMPARE(s.row, row);
         QCOMPARE(s.rowSel, row);

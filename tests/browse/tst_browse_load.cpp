@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -63,6 +64,8 @@ class TestBrowseLoad : public QObject {
 private slots:
     void windowAsDesigned();
     void windowResizesAroundTheGrid();
+    void narrowWindowKeepsEveryCommandInside();
+    void lineUnderTheListTellsDateAndCancelReason();
     void noCaptionClipsAtALargerFont();
     void tabOrder();
     void listsShowAHintUntilChosen();
@@ -125,6 +128,62 @@ void TestBrowseLoad::windowAsDesigned()
 }
 
 // The window can be resized and maximised; the grid takes the room, the rest keeps its place.
+// A window as narrow as 1024 x 768 at 150 % allows (683 pixels less its frame): the
+// commands move under the search frame, and every button lies inside the window.
+void TestBrowseLoad::narrowWindowKeepsEveryCommandInside()
+{
+    BrowseFixture f;
+    f.addClearing(1, u"DC1"_s, at(2023, 3, 2));
+    FrmMaster w;
+    QFont font = w.font();
+    font.setPointSize(14);
+    w.setFont(font);
+    w.setMinimumSize(300, 200);
+    w.resize(670, 470);
+    QVERIFY(showActive(w));
+    QCOMPARE(w.width(), 670);
+    const QRect inside = w.rect();
+    for (const char *name : {"cmdnew", "CmdEdit", "CmdDelete", "cmdPreview", "CmdClose", "txtsearch", "optDescend"}) {
+        auto *control = w.findChild<QWidget *>(QString::fromLatin1(name));
+        QVERIFY(control);
+        const QRect at(control->mapTo(&w, QPoint(0, 0)), control->size());
+        QVERIFY2(inside.contains(at), name);
+        QVERIFY2(control->width() >= control->minimumSizeHint().width(), name);
+    }
+    // Wide again: the commands return beside the frame.
+    w.setMinimumSize(0, 0);
+    w.resize(1300, 700);
+    QTRY_VERIFY(w.CmdClose()->mapTo(&w, QPoint(0, 0)).x() > w.findChild<QWidget *>(u"fraBrowse"_s)->geometry().right());
+}
+
+// The line under the list: from which date it runs (30 back days here) and, for a
+// cancelled clearing, its reason, which its row's tool tip tells too.
+void TestBrowseLoad::lineUnderTheListTellsDateAndCancelReason()
+{
+    BrowseFixture f;
+    f.exec(u"insert into ashops (shopid, companyid, shopname) values (1, 1, 'Deira City Shop')"_s);
+    f.addClearing(1, u"DC1"_s, at(2023, 3, 2));
+    f.addClearing(2, u"DC2"_s, at(2023, 3, 3), u"Admin"_s, true);
+    f.exec(u"update LOsShopDamageClearingHeader set dchCancelledRemarks = 'Broken seal' where dchclearingid = 2"_s);
+    FrmMaster w;
+    FlexGrid &grid = w.flexMaster();
+    const QString from = ProcessDate.addDays(-30).toString(u"dd/MM/yyyy"_s);
+    grid.setRow(1);
+    QCOMPARE(grid.textMatrix(1, 1), u"DC1"_s);
+    QString line = w.lblListStatus()->text();
+    QVERIFY2(line.contains(u"Clearings dated after "_s + from), qPrintable(line));
+    QVERIFY2(line.startsWith(u"Deira City Shop, Admin"_s), qPrintable(line));
+    QVERIFY(!line.contains(u"Cancelled"_s));
+    grid.setRow(2);
+    line = w.lblListStatus()->text();
+    QVERIFY2(line.contains(u"Cancelled: Broken seal"_s), qPrintable(line));
+    emit w.flexMasterView()->mouseMoved(2, 1);
+    QCOMPARE(grid.toolTipText(), u"DC2\nCancelled: Broken seal"_s);
+    emit w.flexMasterView()->mouseMoved(1, 1);
+    QCOMPARE(grid.toolTipText(), u"DC1"_s);
+    QCOMPARE(reportedRoutines(), QStringList());
+}
+
 void TestBrowseLoad::windowResizesAroundTheGrid()
 {
     BrowseFixture f;

@@ -5,6 +5,8 @@
 #include "BrowseFixture.h"
 
 #include "widgets/FlexGridView.h"
+#include <QLabel>
+#include "widgets/FlexGridView.h"
 
 #include "widgets/ReadableColors.h"
 
@@ -172,6 +174,11 @@ void TestBrowseSearchSort::searchWithoutMatchKeepsTheRow()
     QCOMPARE(grid.rowSel(), grid.row());
     QCOMPARE(grid.col(), 1);
     QCOMPARE(grid.rows(), 9);
+    // Said on the line under the list, without a message box; a search that finds
+    // something takes the note away.
+    QVERIFY2(w.lblListStatus()->text().contains(u"not found in Clearing No"_s), qPrintable(w.lblListStatus()->text()));
+    search(w, u"Clearing No"_s, u"ab"_s);
+    QVERIFY(!w.lblListStatus()->text().contains(u"not found"_s));
     QCOMPARE(reportedRoutines(), QStringList());
 }
 

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -247,12 +248,22 @@ void TestDbOpening::noTimeoutWaitIsBounded()
     static QList<bool> seen;
     seen.clear();
     SqliteConnection::setWaitObserver([](bool waiting) { seen.append(waiting); });
+    // The wait tells how long it has lasted, often enough to be shown as it goes.
+    static QList<qint64> waited;
+    waited.clear();
+    SqliteConnection::setWaitProgress([](qint64 ms) { waited.append(ms); });
     qint32 number = 0;
     QElapsedTimer timer;
     timer.start();
     const QString message = errorText([&] { db->execute(u"delete from aUnit"_s); }, &number);
     const qint64 elapsed = timer.elapsed();
     SqliteConnection::setWaitObserver(nullptr);
+    SqliteConnection::setWaitProgress(nullptr);
+    QVERIFY(!waited.isEmpty());
+    QVERIFY(std::is_sorted(waited.cbegin(), waited.cend()));
+    QVERIFY2(waited.last() >= 400, qPrintable(QString::number(waited.last())));
+    for (qsizetype i = 1; i < waited.size(); ++i)
+        QVERIFY2(waited[i] - waited[i - 1] <= 150, "a gap in the wait's progress");
     SqliteConnection::setLongestWait(saved);
     other.exec("ROLLBACK");
     QCOMPARE(number, ErrorNumber::CommandFailed); // shown as "Data in Use"

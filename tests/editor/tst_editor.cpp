@@ -9,6 +9,10 @@
 #include "widgets/ListViewView.h"
 #include "database/sqlite/StoredProcedures.h"
 #include "widgets/PopupMenu.h"
+#include <QLabel>
+#include "widgets/ListViewView.h"
+#include "database/sqlite/StoredProcedures.h"
+#include "widgets/PopupMenu.h"
 
 #include <QAction>
 #include <QMenu>
@@ -138,6 +142,9 @@ private slots:
     void editShortOfStockCountsWhatItHeldBefore();
     void lockedDatabaseSaysDataInUseThenSavesLater();
     void vanishedHeaderStopsTheEdit();
+    void cancelledClearingIsMarkedAndReadOnly();
+    void summaryUnderTheListFollowsIt();
+    void removedRowsAskBeforeClosing();
     void cancelledMeanwhileStopsTheEdit();
 
     // Numbers.
@@ -532,6 +539,86 @@ void TestEditor::damagedQuantityOfAnExistingClearing()
         QCOMPARE(editor.lvwItems().subItem(1, 4), writtenOff);
         QCOMPARE(editor.cmdOk()->isEnabled(), !cancelled);
         QCOMPARE(editor.txtRemarks()->text(), u"R"_s);
+    });
+}
+
+// A cancelled clearing opened from the list: a band gives the reason, and Remarks and
+// Done By take no typing.
+void TestEditor::cancelledClearingIsMarkedAndReadOnly()
+{
+    EditorFixture f;
+    f.exec(u"insert into LOsShopDamageClearingHeader (dchclearingid, dchclearingno, dchshopid, dchclearingdate, "
+           "dchRemarks, dchclearingdoneby, dchcancelled, dchCancelledRemarks) "
+           "values (4, 'DC4', 1, '2023-03-15 00:00:00', 'R', 'Admin', 1, 'Seal broken')"_s);
+    f.exec(u"insert into LOsShopDamageClearingHeader (dchclearingid, dchclearingno, dchshopid, dchclearingdate, "
+           "dchRemarks, dchclearingdoneby, dchcancelled) values (5, 'DC5', 1, '2023-03-15 00:00:00', 'R', 'Admin', 0)"_s);
+    for (int id : {4, 5})
+        f.exec(u"insert into LOsShopDamageClearingDetails (dcdclearingid, dcdshopid, dcditemid, dcdShipmentID, "
+               "dcdAvailableQty, dcdwriteoffqty) values (?, 1, 2, 20, 3.5, 2.5)"_s,
+               {id});
+    f.browse(); // shown before the watcher starts looking for the editor
+    ModalWatcher watcher;
+    for (const bool cancelled : {true, false}) {
+        QVERIFY(f.selectClearing(cancelled ? u"DC4"_s : u"DC5"_s));
+        inEditor(f, watcher, true, [&](frmDamageClearing &editor) {
+            auto *band = editor.findChild<QLabel *>(u"lblCancelledBand"_s);
+            QVERIFY(band);
+            QCOMPARE(band->isVisible(), cancelled);
+            if (cancelled)
+                QCOMPARE(band->text(), u"CANCELLED: Seal broken"_s);
+            QCOMPARE(editor.txtRemarks()->isReadOnly(), cancelled);
+            QCOMPARE(editor.txtClearing()->isReadOnly(), cancelled);
+            QCOMPARE(editor.cmdOk()->isEnabled(), !cancelled);
+        });
+    }
+}
+
+// Rows and the quantity to write off, under the list, as the list changes.
+void TestEditor::summaryUnderTheListFollowsIt()
+{
+    EditorFixture f;
+    f.browse(); // shown before the watcher starts looking for the editor
+    ModalWatcher watcher;
+    inEditor(f, watcher, false, [&](frmDamageClearing &editor) {
+        auto *summary = editor.findChild<QLabel *>(u"lblItemsSummary"_s);
+        QVERIFY(summary);
+        ListView &list = editor.lvwItems();
+        auto expected = [&list] {
+            double total = 0;
+            for (int i = 1; i <= list.itemCount(); ++i)
+                total += list.subItem(i, 4).toDouble();
+            return u"%1 items, %2 to write off"_s.arg(list.itemCount()).arg(QString::number(total, 'f', 3));
+        };
+        QVERIFY(list.itemCount() > 2);
+        QCOMPARE(summary->text(), expected());
+        const QString before = summary->text();
+        writeOff(editor, watcher, 1, u"0.5"_s);
+        QCOMPARE(summary->text(), expected());
+        QVERIFY(summary->text() != before);
+        list.setSelectedIndex(2);
+        m_boxes->enqueue(vbYes);
+        editor.lvwItems_KeyDown(46, 0);
+        QCOMPARE(summary->text(), expected());
+    });
+}
+
+// Removing a row is a change: Esc asks "Save Changes?" instead of dropping the removal.
+void TestEditor::removedRowsAskBeforeClosing()
+{
+    EditorFixture f;
+    f.browse(); // shown before the watcher starts looking for the editor
+    ModalWatcher watcher;
+    inEditor(f, watcher, false, [&](frmDamageClearing &editor) {
+        editor.lvwItems().setSelectedIndex(1);
+        m_boxes->enqueue(vbYes);
+        editor.lvwItems_KeyDown(46, 0);
+        QVERIFY(!editor.blnItemChange);   // as the list's own rule has it
+        const int shown = m_boxes->count();
+        m_boxes->enqueue(vbCancel);
+        QTest::keyClick(&editor, Qt::Key_Escape);
+        QCOMPARE(m_boxes->count(), shown + 1);
+        QCOMPARE(m_boxes->lastText(), u"Save Changes?"_s);
+        QVERIFY(editor.isVisible());
     });
 }
 

@@ -5,15 +5,26 @@
 #include "widgets/MousePointer.h"
 #include "base/MsgBox.h"
 #include "widgets/QtMessageBoxHandler.h"
+#include "widgets/ListViewView.h"
+#include "widgets/ScreenFit.h"
+#include "widgets/EnterPressesButtons.h"
+#include "widgets/LockWaitNotice.h"
+#include "widgets/ModalWindows.h"
+#include "widgets/MousePointer.h"
+#include "base/MsgBox.h"
+#include "widgets/QtMessageBoxHandler.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QHBoxLayout>
+#include <QToolButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -83,6 +94,11 @@ private slots:
     void gridViewPaintsSelectionWithForeColorSel();
     void listViewLayoutAndSelection();
     void listViewColumnClickAndRemoval();
+    void listViewHeadingsWholeInALargeFont();
+    void windowFittedToTheScreen_data();
+    void windowFittedToTheScreen();
+    void lockWaitShownAfterASecond();
+    void enterPressesTheFocusedButton();
     void qtMessageBox();
     void nestedModalWindows();
     void unexpectedModalIsClosed();
@@ -375,6 +391,122 @@ void TestPlatformGui::listViewColumnClickAndRemoval()
     QCOMPARE(list.selectedIndex(), 2);
     QCOMPARE(view.currentIndex().row(), 1);
     QCOMPARE(view.selectionModel()->selectedRows().size(), 1);
+}
+
+void TestPlatformGui::listViewHeadingsWholeInALargeFont()
+{
+    // Widths stored in twips were made for a small font: with a 14 pt font the headings
+    // still show whole, and a hidden column stays hidden.
+    ListView list;
+    list.addColumnHeader(u"SlNo"_s, 700);
+    list.addColumnHeader(u"Item Code"_s, 0);
+    list.addColumnHeader(u"Damage Qty"_s, 1240, ListView::AlignRight);
+    list.addColumnHeader(u"Writeoff Qty"_s, 1240, ListView::AlignRight);
+    ListViewView view;
+    QFont font = view.font();
+    font.setPointSize(14);
+    view.setFont(font);
+    view.setList(&list);
+    view.resize(700, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QFontMetrics metrics(view.header()->font());
+    for (int column : {2, 3}) {
+        const QString text = list.headerData(column, Qt::Horizontal).toString();
+        QVERIFY2(view.columnWidth(column) > metrics.horizontalAdvance(text),
+                 qPrintable(text + u" is "_s + QString::number(view.columnWidth(column)) + u" wide"_s));
+    }
+    QVERIFY(view.isColumnHidden(1));
+    // A width wider than the heading is kept as stored.
+    list.setColumnWidth(3, 6000);
+    QCOMPARE(view.columnWidth(2), 400);
+    // On a narrow list the widest column gives way, so the quantities stay in view.
+    view.resize(400, 200);
+    QTRY_VERIFY(view.header()->length() <= view.viewport()->width());
+    QVERIFY(view.columnWidth(2) < 400);
+    view.resize(900, 200);
+    QTRY_COMPARE(view.columnWidth(2), 400);
+}
+
+void TestPlatformGui::windowFittedToTheScreen_data()
+{
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<QSize>("fitted");
+    // 1024 x 768 at 150 % less a frame: 675 x 480.
+    QTest::newRow("browse at design size") << QSize(960, 584) << QSize(863, 192) << QSize(675, 480) << QSize(675, 480);
+    QTest::newRow("editor minimum larger") << QSize(838, 505) << QSize(838, 505) << QSize(675, 480) << QSize(675, 480);
+    QTest::newRow("fits already") << QSize(360, 153) << QSize(300, 120) << QSize(675, 480) << QSize(360, 153);
+    QTest::newRow("grows to its minimum") << QSize(100, 80) << QSize(300, 120) << QSize(675, 480) << QSize(300, 120);
+}
+
+void TestPlatformGui::windowFittedToTheScreen()
+{
+    QFETCH(QSize, wanted);
+    QFETCH(QSize, minimum);
+    QFETCH(QSize, room);
+    QFETCH(QSize, fitted);
+    QCOMPARE(fittedWindowSize(wanted, minimum, room), fitted);
+}
+
+void TestPlatformGui::lockWaitShownAfterASecond()
+{
+    // A short wait shows nothing; a longer one says so at the foot of the window in front,
+    // with its length, and goes with the wait.
+    QDialog window;
+    window.resize(400, 300);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    showLockWait(300);
+    QVERIFY(!lockWaitNotice());
+    showLockWait(2400);
+    QLabel *notice = lockWaitNotice();
+    QVERIFY(notice);
+    QCOMPARE(notice->window(), &window);
+    QVERIFY(notice->isVisible());
+    QVERIFY2(notice->text().contains(u"another till"_s) && notice->text().contains(u"2 s"_s), qPrintable(notice->text()));
+    QVERIFY(window.rect().contains(notice->geometry()));
+    QTest::qWait(300);
+    showLockWait(3100);
+    QVERIFY(lockWaitNotice()->text().contains(u"3 s"_s));
+    endLockWait();
+    QVERIFY(!lockWaitNotice());
+}
+
+void TestPlatformGui::enterPressesTheFocusedButton()
+{
+    installEnterPressesButtons();
+    QDialog window;
+    auto *first = new QToolButton(&window);   // the write-off dialog's |<
+    auto *close = new QPushButton(u"&Close"_s, &window);
+    close->setAutoDefault(false);
+    auto *ok = new QPushButton(u"&Ok"_s, &window);
+    ok->setAutoDefault(false);
+    ok->setProperty(EnterMovesOnProperty, true);
+    auto *layout = new QHBoxLayout(&window);
+    layout->addWidget(first);
+    layout->addWidget(close);
+    layout->addWidget(ok);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QSignalSpy firstClicked(first, &QAbstractButton::clicked);
+    QSignalSpy closeClicked(close, &QAbstractButton::clicked);
+    QSignalSpy okClicked(ok, &QAbstractButton::clicked);
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Return);
+    close->setFocus();
+    QTest::keyClick(close, Qt::Key_Enter, Qt::KeypadModifier);
+    // Where Enter moves on, it does not press; Ctrl+Enter is left to the window.
+    ok->setFocus();
+    QTest::keyClick(ok, Qt::Key_Return);
+    close->setFocus();
+    QTest::keyClick(close, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(firstClicked.count(), 1);
+    QCOMPARE(closeClicked.count(), 1);
+    QCOMPARE(okClicked.count(), 0);
 }
 
 void TestPlatformGui::qtMessageBox()

@@ -7,16 +7,25 @@
 #include "report/ClearingReport.h"
 #include "printing/PrintWindows.h"
 #include "database/setup/DemoData.h"
+#include "report/ReportLineGrid.h"
+#include "database/setup/DemoData.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 using namespace dmgclr;
 using namespace dmgclr::test;
+
+Q_DECLARE_METATYPE(dmgclr::ReportLineRun)
 
 namespace {
 
@@ -56,6 +65,12 @@ ReportPreviewWindow *preview(const QString &folder, qint32 clearingId)
 class tst_print_engine : public QObject {
     Q_OBJECT
 private slots:
+    void pdfNameIsTheClearingsNumber();
+    void reportLineRuns_data();
+    void reportLineRuns();
+    void reportLine_keepsItsColumnsWhateverTheText_data();
+    void reportLine_keepsItsColumnsWhateverTheText();
+    void textViewer_controlCodesNeverShown();
     void init() { registerReportEngine(); }
     void cleanup()
     {
@@ -251,6 +266,131 @@ void tst_print_engine::textViewer_pagesAndPdf()
     } catch (const ModuleError &e) {
         QCOMPARE(e.number(), 75);
     }
+}
+
+void tst_print_engine::reportLineRuns_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QList<ReportLineRun>>("runs");
+    const QString rice = u"\u0623\u0631\u0632"_s;           // Arabic "rice"
+    const QString basmati = u"\u0628\u0633\u0645\u062A\u064A"_s;
+    QTest::newRow("latin words") << u"  1 Rice 5  PCS"_s
+                                 << QList<ReportLineRun>{{2, 1, u"1"_s, false}, {4, 4, u"Rice"_s, false},
+                                                         {9, 1, u"5"_s, false}, {12, 3, u"PCS"_s, false}};
+    QTest::newRow("arabic phrase is one cell") << u"1 "_s + rice + u' ' + basmati + u"   2.000"_s
+                                               << QList<ReportLineRun>{{0, 1, u"1"_s, false},
+                                                                       {2, 9, rice + u' ' + basmati, true},
+                                                                       {14, 5, u"2.000"_s, false}};
+    const QString flour = u"\u062F\u0642\u064A\u0642"_s;   // "flour"
+    const QString kg = u"\u0643\u063A"_s;
+    QTest::newRow("arabic phrase with a number and its unit")
+        << flour + u" 2 "_s + kg + u"  5.000 X"_s
+        << QList<ReportLineRun>{{0, 9, flour + u" 2 "_s + kg, true}, {11, 5, u"5.000"_s, false}, {17, 1, u"X"_s, false}};
+    QTest::newRow("line begins with arabic") << rice + u" 2.000"_s
+                                             << QList<ReportLineRun>{{0, 3, rice, true}, {4, 5, u"2.000"_s, false}};
+    QTest::newRow("beyond 16 bits is one position") << u"\U000282E2\U0001F600 x"_s
+                                                     << QList<ReportLineRun>{{0, 2, u"\U000282E2\U0001F600"_s, false},
+                                                                             {3, 1, u"x"_s, false}};
+    QTest::newRow("shift-out and shift-in take no position")
+        << u"\u000e\u000f  ACME"_s << QList<ReportLineRun>{{2, 4, u"ACME"_s, false}};
+}
+
+void tst_print_engine::reportLineRuns()
+{
+    QFETCH(QString, line);
+    QFETCH(QList<ReportLineRun>, runs);
+    const QList<ReportLineRun> got = dmgclr::reportLineRuns(line);
+    QCOMPARE(got.size(), runs.size());
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        QCOMPARE(got[i].position, runs[i].position);
+        QCOMPARE(got[i].positions, runs[i].positions);
+        QCOMPARE(got[i].text, runs[i].text);
+        QCOMPARE(got[i].rightToLeft, runs[i].rightToLeft);
+    }
+}
+
+void tst_print_engine::reportLine_keepsItsColumnsWhateverTheText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("atStart");   // the name is the first thing on the line
+    QTest::newRow("arabic") << u"\u0623\u0631\u0632 \u0628\u0633\u0645\u062A\u064A"_s << false;
+    QTest::newRow("arabic first on the line") << u"\u0623\u0631\u0632"_s << true;
+    QTest::newRow("chinese") << u"\u5927\u7C73 \u4E94\u516C\u65A4"_s << false;
+}
+
+void tst_print_engine::reportLine_keepsItsColumnsWhateverTheText()
+{
+    // The quantities, from position 20 on, are painted exactly where they are painted
+    // after a Latin name of the same length: the line is a left-to-right grid.
+    QFETCH(QString, name);
+    QFETCH(bool, atStart);
+    const bool first = atStart;
+    auto line = [&](const QString &n) -> QString {
+        const QString cell = n + QString(std::max(0, 18 - reportPositions(n)), u' ');
+        return (first ? QString() : u"  "_s) + cell + u"    2.000  PCS"_s;
+    };
+    auto paint = [](const QString &text) {
+        QImage image(600, 30, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPixelSize(12);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const double advance = QFontMetricsF(font).horizontalAdvance(u'M');
+        paintReportLine(painter, QPointF(0, 20), advance, text);
+        painter.end();
+        return std::pair{image, advance};
+    };
+    const QString latin = QString(reportPositions(name), u'x');
+    const auto [shown, advance] = paint(line(name));
+    const auto [expected, unused] = paint(line(latin));
+    Q_UNUSED(unused);
+    const int from = int(std::ceil(20 * advance));
+    QCOMPARE(shown.copy(from, 0, 600 - from, 30), expected.copy(from, 0, 600 - from, 30));
+    // ... and the name itself was painted inside its own cells.
+    const int cellEnd = int(std::floor(((first ? 0 : 2) + 18) * advance));
+    bool inked = false;
+    for (int x = 0; x < cellEnd && !inked; ++x)
+        for (int y = 0; y < 30 && !inked; ++y)
+            inked = shown.pixel(x, y) != qRgb(255, 255, 255);
+    QVERIFY(inked);
+}
+
+void tst_print_engine::textViewer_controlCodesNeverShown()
+{
+    // The company name follows the printer's shift-out and shift-in codes: the viewer shows
+    // the line without them, and its PDF has no box for them either.
+    PrintFixture f;
+    f.set(u"PrintCompanyName"_s, u"1"_s);
+    f.addItems(7, 1);
+    f.print();
+    TextReportViewer viewer(f.screenFile());
+    QVERIFY(viewer.pages().at(0).at(0).startsWith(QString(QChar(14)) + QChar(15)));
+    const QString shown = viewer.text()->toPlainText();
+    QVERIFY(shown.contains(u"\n  ACME Trading\n"_s) || shown.startsWith(u"  ACME Trading\n"_s));
+    QVERIFY(!shown.contains(QChar(14)));
+    QVERIFY(!shown.contains(QChar(15)));
+    const QString pdf = f.dir.filePath(u"codes.pdf"_s);
+    viewer.saveAsPdf(pdf);
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(u"ACME Trading"_s), qPrintable(text));
+    QVERIFY(!text.contains(QChar(14)) && !text.contains(QChar(15)) && !text.contains(QChar(0xFFFD)));
+}
+
+void tst_print_engine::pdfNameIsTheClearingsNumber()
+{
+    // Save as PDF proposes the clearing's number, never an earlier file of that name.
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    QCOMPARE(proposedPdfPath(dir.path(), u"DC12"_s, u"Damage"_s), folder.filePath(u"DC12.pdf"_s));
+    QCOMPARE(proposedPdfPath(dir.path(), u" DC/1:2 "_s, u"Damage"_s), folder.filePath(u"DC-1-2.pdf"_s));
+    QCOMPARE(proposedPdfPath(dir.path(), QString(), u"Damage"_s), folder.filePath(u"Damage.pdf"_s));
+    for (const char *existing : {"DC12.pdf", "DC12 (2).pdf"}) {
+        QFile file(folder.filePath(QString::fromLatin1(existing)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(proposedPdfPath(dir.path(), u"DC12"_s, u"Damage"_s), folder.filePath(u"DC12 (3).pdf"_s));
 }
 
 QTEST_MAIN(tst_print_engine)

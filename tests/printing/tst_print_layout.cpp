@@ -92,6 +92,8 @@ private slots:
     void order();
     void largeClearingId_andCancelledMark();
     void charactersNotBytes_andCodePage();
+    void wholeFile_charactersBeyond16Bits();
+    void wholeFile_lineBreaksInDescriptions();
     void settingConversions_data();
     void settingConversions();
     void badInput_strictSettings_data();
@@ -554,6 +556,79 @@ void tst_print_layout::charactersNotBytes_andCodePage()
     f.print(7, &done);
     QVERIFY(!done);
     QCOMPARE(reportedRoutines().last(), u"FrmMaster/PrintBill "_s);
+}
+
+void tst_print_layout::wholeFile_charactersBeyond16Bits()
+{
+    // A character beyond 16 bits (U+282E2, an emoji) is one position, and the cut at the
+    // description's 48 characters keeps it whole or leaves it out whole.
+    PrintFixture f;
+    f.add(u"codepage"_s, u"UTF-8"_s);
+    const QString lift = u"\U000282E2"_s;
+    const QString smile = u"\U0001F600"_s;
+    const QString forty6 = u"Sparkling apple juice in glass bottles, 6 x 1 L"_s.left(46);
+    const QString forty7 = u"Stainless steel door for the goods lift, type A"_s;
+    QCOMPARE(forty7.size(), 47);
+    f.addItems(7, 4, {u"Lift "_s + lift + u" spare part"_s, forty6 + smile + smile + smile,
+                      forty7 + lift + u"tail"_s, smile + u" Party pack"_s});
+    bool done = false;
+    const QString file = f.print(7, &done);
+    QVERIFY(done);
+
+    const QString rule(80, u'-');
+    const QString tail = u"     2.000     1.500   PCS"_s;
+    QStringList expected = baseHeading();
+    expected << rule
+             << u"Sl.No Item Description                                 Damag Qty Clerd Qty  Unit"_s
+             << rule
+             // 17, 48, 48 and 12 positions, then blanks to the description's 48.
+             << u"    1 Lift "_s + lift + u" spare part"_s + sp(48 - 17) + tail
+             << u"    2 "_s + forty6 + smile + smile + tail
+             << u"    3 "_s + forty7 + lift + tail
+             << u"    4 "_s + smile + u" Party pack"_s + sp(48 - 12) + tail
+             << rule
+             << sp(40) + u"Grand Total:       8.000     6.000"_s
+             << QString()
+             << QString()
+             << Signature;
+    QCOMPARE(lines(file), expected);
+    for (int row = 9; row <= 12; ++row)
+        QCOMPARE(reportPositions(lines(file).at(row)), 80);
+    // Nothing was halved: no lone surrogate reached the file.
+    QVERIFY(!file.contains(QChar::ReplacementCharacter));
+    QVERIFY(reportedRoutines().isEmpty());
+}
+
+void tst_print_layout::wholeFile_lineBreaksInDescriptions()
+{
+    // A line break stored in a description (CR LF, LF or CR) prints as one blank, so every
+    // item keeps one line and a page keeps its count of items.
+    PrintFixture f;
+    f.set(u"internalprintnoofrecords"_s, u"17"_s);
+    f.addItems(7, 4, {u"Tomato Ketchup\r\n500 G"_s, u"Milk\nFresh 1 L"_s, u"Brown\rBread"_s, u"Rice 5 KG"_s});
+    bool done = false;
+    const QString file = f.print(7, &done);
+    QVERIFY(done);
+
+    const QString rule(80, u'-');
+    QStringList expected = baseHeading();
+    expected << rule
+             << u"Sl.No Item Description                                 Damag Qty Clerd Qty  Unit"_s
+             << rule
+             << u"    1 Tomato Ketchup 500 G                                 2.000     1.500   PCS"_s
+             << u"    2 Milk Fresh 1 L                                       2.000     1.500   PCS"_s
+             << u"    3 Brown Bread                                          2.000     1.500   PCS"_s
+             << rule << QString(QChar(12)) << rule
+             << u"Sl.No Item Description                                 Damag Qty Clerd Qty  Unit"_s
+             << rule
+             << u"    4 Rice 5 KG                                            2.000     1.500   PCS"_s
+             << rule
+             << sp(40) + u"Grand Total:       8.000     6.000"_s
+             << QString()
+             << QString()
+             << Signature;
+    QCOMPARE(lines(file), expected);
+    QVERIFY(reportedRoutines().isEmpty());
 }
 
 void tst_print_layout::settingConversions_data()

@@ -127,6 +127,57 @@ private slots:
         QVERIFY(suite.color(QPalette::Text).lightness() < 60);
     }
 
+    void suitePaletteLegible_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light system scheme") << false;
+        QTest::newRow("dark system scheme") << true;
+    }
+
+    // Every text of the suite's palette reads at 4.5:1 or better on its background (the
+    // display-only boxes' grey text read at 3.9:1), a dark system scheme is followed, and a
+    // selection without the focus differs from one with it.
+    void suitePaletteLegible()
+    {
+        QFETCH(bool, dark);
+        const QPalette saved = QGuiApplication::palette();
+        if (dark) {
+            QPalette night(QColor(0x35, 0x35, 0x35), QColor(0x2A, 0x2A, 0x2A));
+            night.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+            night.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+            night.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+            night.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+            night.setColor(QPalette::Disabled, QPalette::Text, QColor(0x55, 0x55, 0x55));
+            night.setColor(QPalette::PlaceholderText, QColor(0x66, 0x66, 0x66));
+            night.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
+            QApplication::setPalette(night);
+        }
+        const QPalette suite = clsThemeKit::suitePalette();
+        QApplication::setPalette(saved);
+
+        auto ratio = [](const QColor &a, const QColor &b) {
+            auto lum = [](const QColor &c) {
+                auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+                return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+            };
+            const double x = lum(a), y = lum(b);
+            return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+        };
+        QCOMPARE(suite.color(QPalette::Window).lightness() < 128, dark);
+        const std::pair<QPalette::ColorRole, QPalette::ColorRole> pairs[] = {
+            {QPalette::Text, QPalette::Base}, {QPalette::WindowText, QPalette::Window},
+            {QPalette::ButtonText, QPalette::Button}, {QPalette::HighlightedText, QPalette::Highlight},
+            {QPalette::PlaceholderText, QPalette::Base}, {QPalette::Text, QPalette::Window},
+        };
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            for (const auto &[text, background] : pairs) {
+                const double r = ratio(suite.color(group, text), suite.color(group, background));
+                QVERIFY2(r >= 4.5, qPrintable(QStringLiteral("group %1, roles %2 on %3: %4:1")
+                                                  .arg(int(group)).arg(int(text)).arg(int(background)).arg(r)));
+            }
+        QVERIFY(suite.color(QPalette::Inactive, QPalette::Highlight) != suite.color(QPalette::Active, QPalette::Highlight));
+    }
+
     void applyformcolorWithoutWindow()
     {
         clsThemeKit theme;

@@ -602,7 +602,15 @@ void ScriptRunner::closeWindow(const ScriptLine &line)
 void ScriptRunner::screenshot(const ScriptLine &line)
 {
     QWidget *window = activeWindow();
-    if (line.args.size() != 1 || !window) {
+    // A second argument names a window that is open but not in front (the text viewer and
+    // the preview stay open beside the browse window).
+    if (line.args.size() == 2) {
+        window = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == line.args[1])
+                window = w;
+    }
+    if (line.args.isEmpty() || line.args.size() > 2 || !window) {
         fail(line, QStringLiteral("needs a file name and an open window"));
         return;
     }

@@ -153,6 +153,7 @@ public:
         shipments();
         stock();
         clearings();
+        localNames();
     }
 
 private:
@@ -398,6 +399,34 @@ private:
                 const bool fractional = product.unitId == 2 || product.unitId == 4 || product.unitId == 8;
                 m_items.append({id, product.unitId, fractional});
             }
+        }
+    }
+
+    // Items of two brands under their Arabic and Chinese names, for shops whose stock is
+    // labelled so (the report, the lists and the preview show them): the first thirteen
+    // products of "Oasis" in Arabic and of "Family Choice" in Chinese. Only the names change,
+    // so every count and quantity of the demo stays as it was.
+    void localNames()
+    {
+        static const std::array<const char16_t *, 13> arabic = {
+            u"الواحة أرز بسمتي", u"الواحة سكر أبيض", u"الواحة عدس أحمر", u"الواحة حمص حب",
+            u"الواحة دقيق قمح 2 كغ", u"الواحة زيت زيتون", u"الواحة معجون طماطم 400 غ",
+            u"الواحة شاي أخضر 100 كيس", u"الواحة قهوة سريعة التحضير 200 غ", u"الواحة بسكويت مشكل",
+            u"الواحة سباغيتي 500 غ", u"الواحة قطع تونة 185 غ", u"الواحة عسل طبيعي 500 غ",
+        };
+        static const std::array<const char16_t *, 13> chinese = {
+            u"家庭之选 印度香米", u"家庭之选 白砂糖", u"家庭之选 红扁豆", u"家庭之选 鹰嘴豆",
+            u"家庭之选 小麦面粉 2 公斤", u"家庭之选 橄榄油", u"家庭之选 番茄酱 400 克",
+            u"家庭之选 绿茶 100 袋", u"家庭之选 速溶咖啡 200 克", u"家庭之选 什锦饼干",
+            u"家庭之选 意大利面 500 克", u"家庭之选 金枪鱼块 185 克", u"家庭之选 天然蜂蜜 500 克",
+        };
+        const int products = static_cast<int>(kProducts.size());
+        const int oasis = 8;          // index of "Oasis" in kBrands
+        const int familyChoice = 7;   // index of "Family Choice"
+        const QString rename = QStringLiteral("update aItem set itemname = ? where itemid = ?");
+        for (int p = 0; p < static_cast<int>(arabic.size()); ++p) {
+            exec(rename, {QString::fromUtf16(arabic[static_cast<std::size_t>(p)]), oasis * products + p + 1});
+            exec(rename, {QString::fromUtf16(chinese[static_cast<std::size_t>(p)]), familyChoice * products + p + 1});
         }
     }
 

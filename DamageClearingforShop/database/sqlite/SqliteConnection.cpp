@@ -188,6 +188,11 @@ void SqliteConnection::setWaitObserver(WaitObserver observer)
     sqlitedetail::waitObserver = observer;
 }
 
+void SqliteConnection::setWaitProgress(WaitProgress progress)
+{
+    sqlitedetail::waitProgress = progress;
+}
+
 int SqliteConnection::execute(const QString &sql, const QVariantList &params)
 {
     if (m_core->level == 0)

@@ -88,6 +88,11 @@ public:
     // (false), to show the hourglass meanwhile. One for the program; empty for none.
     using WaitObserver = void (*)(bool waiting);
     static void setWaitObserver(WaitObserver observer);
+    // Told again and again while a statement waits for a lock (every tenth of a second or
+    // sooner), with the milliseconds waited so far: a wait that lasts can be shown. It must
+    // not use the database. One for the program; empty for none.
+    using WaitProgress = void (*)(qint64 waitedMs);
+    static void setWaitProgress(WaitProgress progress);
 
     // Names the system's zone file in TZ when TZ is unset (the same zone, kept loaded by the C
     // library instead of read again for each date). Process-wide: the host calls it at its

@@ -224,6 +224,7 @@ private:
 };
 
 inline std::atomic<SqliteConnection::WaitObserver> waitObserver{nullptr};
+inline std::atomic<SqliteConnection::WaitProgress> waitProgress{nullptr};
 
 class Core {
 public:
@@ -370,6 +371,8 @@ public:
         const qint64 left = qint64(core->waitLimitMs()) - waited;
         if (left <= 0)
             return 0;
+        if (const auto progress = waitProgress.load())
+            progress(qint64(waited));
         static constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
         const int step = count < int(std::size(steps)) ? steps[count] : 100;
         std::this_thread::sleep_for(std::chrono::milliseconds(qMin<qint64>(step, left)));
