@@ -153,6 +153,7 @@ public:
         shipments();
         stock();
         clearings();
+        damageReasons();
     }
 
 private:
@@ -161,6 +162,21 @@ private:
     QDateTime at(int daysBack, int hour, int minute) const
     {
         return QDateTime(m_today.addDays(-daysBack), QTime(hour, minute));
+    }
+
+    // The company's reasons for clearing damaged stock (analysis/DamageReasons.h); "Other"
+    // needs a note.
+    void damageReasons()
+    {
+        const QString reason = QStringLiteral("insert into LOsDamageReason (companyid, reasonid, reasoncode, "
+                                              "reasontext, noterequired, retired) values (?, ?, ?, ?, ?, 0)");
+        exec(reason, {kCompanyId, 1, QStringLiteral("TRANSIT"), QStringLiteral("Broken in transit"), 0});
+        exec(reason, {kCompanyId, 2, QStringLiteral("EXPIRED"), QStringLiteral("Expired"), 0});
+        exec(reason, {kCompanyId, 3, QStringLiteral("WATER"), QStringLiteral("Water damage"), 0});
+        exec(reason, {kCompanyId, 4, QStringLiteral("RETURN"), QStringLiteral("Customer return"), 0});
+        exec(reason, {kCompanyId, 5, QStringLiteral("SHELF"), QStringLiteral("Found damaged on shelf"), 0});
+        exec(reason, {kCompanyId, 6, QStringLiteral("PEST"), QStringLiteral("Pest"), 0});
+        exec(reason, {kCompanyId, 7, QStringLiteral("OTHER"), QStringLiteral("Other"), 1});
     }
 
     void company()
