@@ -3,6 +3,7 @@
 #include "ui_FrmMaster.h"
 
 #include "services/ModuleContext.h"
+#include "lossviews/BrowseLossCommands.h"
 #include "module/InputHelpers.h"
 #include "module/basShopClearing.h"
 #include "platform/ComponentRegistry.h"
@@ -172,6 +173,7 @@ FrmMaster::FrmMaster(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui:
         control->installEventFilter(this);
 
     Form_Load();
+    addLossCommands(this, ui->CmdClose);
 }
 
 FrmMaster::~FrmMaster() = default;
