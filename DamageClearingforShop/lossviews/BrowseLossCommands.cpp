@@ -55,6 +55,8 @@ void addLossCommands(QDialog *browse, QPushButton *after)
     cmdReasons->setObjectName(u"cmdReasons"_s);
     for (QPushButton *b : {cmdAnalysis, cmdReasons}) {
         b->setAutoDefault(false);
+        // They take their room from the row's free space: the window keeps its size.
+        b->setSizePolicy(QSizePolicy::Ignored, b->sizePolicy().verticalPolicy());
         if (buttons)
             buttons->addWidget(b);
     }
