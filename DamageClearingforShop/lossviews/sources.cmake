@@ -4,4 +4,5 @@ list(APPEND DMGCLR_WINDOWS_SOURCES
     lossviews/frmDamageReasons.h lossviews/frmDamageReasons.cpp
     lossviews/frmLossAnalysis.h lossviews/frmLossAnalysis.cpp
     lossviews/BrowseLossCommands.h lossviews/BrowseLossCommands.cpp
+    lossviews/ClearingReasonsPanel.h lossviews/ClearingReasonsPanel.cpp
 )
