@@ -2,6 +2,8 @@
 
 #include "ui_frmDamageClearing.h"
 
+#include "lossviews/ClearingReasonsPanel.h"
+
 #include "browse/BrowseRoutines.h"
 #include "browse/FrmMaster.h"
 #include "editor/ClearingRoutines.h"
@@ -133,6 +135,8 @@ frmDamageClearing::frmDamageClearing(QWidget *parent)
     m_list->addColumnHeader(u"ItemID"_s, 0, ListView::AlignLeft);
     m_list->addColumnHeader(u"Unit"_s, 1350, ListView::AlignLeft);
     ui->lvwItems->setList(m_list);
+    // Reasons and value: two list columns and the controls after the window's own.
+    new ClearingReasonsPanel(this, *m_list);
 
     // The pop-up menu of the list.
     m_mnupopup = new QMenu(u"&Popup"_s, this);
@@ -253,6 +257,8 @@ void frmDamageClearing::LoadSequence()
             ui->cmdOk->setEnabled(false);
     }
     BuildExchangeRates();
+    if (auto *reasons = ClearingReasonsPanel::of(this))
+        reasons->load(context.strMode == u"E"_s ? convert::toInt32(QVariant(browseCell(BrowseIdColumn))) : 0);
 }
 
 void frmDamageClearing::BuildExchangeRates()
@@ -610,6 +616,8 @@ void frmDamageClearing::cmdOk_Click()
         MsgBox(u"Atleast one detail needed"_s, vbOKOnly + vbInformation, context.strMsgboxCaption);
         return;
     }
+    if (auto *reasons = ClearingReasonsPanel::of(this); reasons && !reasons->confirmNotes())
+        return;
 
     bool began = false;
     QString numberNote;
@@ -668,6 +676,8 @@ void frmDamageClearing::Save(bool &began, QString &numberNote)
 
     SaveHeader();
     SaveDetails();
+    if (auto *reasons = ClearingReasonsPanel::of(this))
+        reasons->save(con, m_intClearingID);
 
     if (editing) {
         const QDateTime former = convert::toDate(QVariant(browseCell(BrowseDateColumn)));

@@ -2,6 +2,8 @@
 
 #include "ui_frmWriteOff.h"
 
+#include "lossviews/ClearingReasonsPanel.h"
+
 #include "browse/FrmMaster.h"
 #include "editor/frmDamageClearing.h"
 #include "services/ModuleContext.h"
@@ -70,6 +72,8 @@ frmWriteOff::frmWriteOff(QWidget *parent) : QDialog(parent), ui(std::make_unique
 
     ui->txtWriteOffQty->installEventFilter(this);
     ui->cmdOk->installEventFilter(this);
+    // The line's reason, after the dialog's own controls.
+    ClearingReasonsPanel::attachLineChooser(this);
 
     Form_Load();
 }
