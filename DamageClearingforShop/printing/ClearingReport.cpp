@@ -23,7 +23,8 @@ const QString EngineSource = u"Crystal.CRPE.Application"_s;
 const QStringList KnownFields{u"company"_s, u"companyaddress"_s, u"shop"_s, u"department"_s, u"clearingno"_s,
                               u"clearingdate"_s, u"doneby"_s, u"remarks"_s, u"user"_s, u"printed"_s,
                               u"page"_s, u"pages"_s};
-const QStringList KnownSources{u"serial"_s, u"itemcode"_s, u"description"_s, u"damaged"_s, u"cleared"_s, u"unit"_s};
+const QStringList KnownSources{u"serial"_s, u"itemcode"_s, u"description"_s, u"damaged"_s, u"cleared"_s, u"unit"_s,
+                               u"reason"_s, u"value"_s};
 
 [[noreturn]] void malformed(const QString &name, int lineNo, const QString &why)
 {
@@ -92,6 +93,10 @@ QString itemText(const ClearingReportItem &item, const QString &source, int seri
         return convert::formatNumber(item.damaged, u"0.000"_s);
     if (source == u"cleared")
         return convert::formatNumber(item.cleared, u"0.000"_s);
+    if (source == u"reason")
+        return item.reason;
+    if (source == u"value")
+        return convert::formatNumber(item.value, u"0.00"_s);
     return item.unit;
 }
 
@@ -250,11 +255,12 @@ ClearingReportData ClearingReportData::load(qint32 shopId, qint32 clearingId, co
     shop->close();
 
     auto items = con.open(u"select ai.itemcode, v.itemdescription, sum(dcdAvailableQty), sum(dcdWriteOffQty), "_s
-                              u"min(u.UnitCode) from LOsShopDamageClearingDetails d, aItem ai, vwitemdescriptionPrint v, "_s
+                              u"min(u.UnitCode), d.dcditemid from LOsShopDamageClearingDetails d, aItem ai, vwitemdescriptionPrint v, "_s
                               u"aUnit u where d.dcdclearingid=? and d.dcdshopid=? and ai.itemid = d.dcditemid "_s
                               u"and v.itemid = ai.itemid and u.UnitId = ai.UnitsId "_s
                               u"group by d.dcditemid, ai.itemcode, v.itemdescription order by d.dcditemid"_s,
                           CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId});
+    QList<qint32> itemIds; // beside d.items
     while (!items->eof()) {
         ClearingReportItem item;
         item.itemCode = text(*items, 0);
@@ -263,9 +269,40 @@ ClearingReportData ClearingReportData::load(qint32 shopId, qint32 clearingId, co
         item.cleared = items->field(3).isNull() ? 0 : convert::toDouble(items->field(3));
         item.unit = text(*items, 4);
         d.items.append(item);
+        itemIds.append(items->field(5).toInt());
         items->moveNext();
     }
     items->close();
+
+    // Why each line was cleared and what it cost: the line's reason, else the clearing's,
+    // and the cost frozen when the line was saved (today's cost for a line without one).
+    auto lines = con.open(
+        u"select d.dcditemid, isnull(rl.reasontext, isnull(rc.reasontext, 'Not given')), "
+        "d.dcdwriteoffqty * isnull(l.dclunitcost, isnull(ai.itemrate,0) * (1 + isnull(s.RevisedCostPricePercent,0) / 100.0)) "
+        "from LOsShopDamageClearingDetails d join aItem ai on ai.itemid = d.dcditemid "
+        "left join ashops s on s.shopid = d.dcdshopid "
+        "left join LOsShopDamageClearingLine l on l.dclclearingid = d.dcdclearingid and l.dclshopid = d.dcdshopid "
+        "and l.dclitemid = d.dcditemid and l.dclShipmentID = d.dcdShipmentID "
+        "left join LOsShopDamageClearingReason c on c.dcrclearingid = d.dcdclearingid and c.dcrshopid = d.dcdshopid "
+        "left join LOsDamageReason rl on rl.companyid = s.companyid and rl.reasonid = l.dclreasonid "
+        "left join LOsDamageReason rc on rc.companyid = s.companyid and rc.reasonid = c.dcrreasonid "
+        "where d.dcdclearingid=? and d.dcdshopid=? order by d.dcditemid, d.dcdShipmentID"_s,
+        CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId});
+    for (; !lines->eof(); lines->moveNext()) {
+        const qint32 itemId = lines->field(0).toInt();
+        const double value = lines->field(2).isNull() ? 0 : convert::toDouble(lines->field(2));
+        d.totalValue += value;
+        for (qsizetype i = 0; i < d.items.size(); ++i) {
+            if (itemIds[i] != itemId)
+                continue;
+            ClearingReportItem &item = d.items[i];
+            item.value += value;
+            const QString reason = text(*lines, 1);
+            if (!item.reason.split(u", "_s).contains(reason))
+                item.reason = item.reason.isEmpty() ? reason : item.reason + u", "_s + reason;
+        }
+    }
+    lines->close();
     return d;
 }
 
@@ -389,12 +426,13 @@ ReportDocumentLayout layoutClearingReport(const ReportDesign &design, const Clea
         int firstQuantity = -1;
         for (int i = 0; i < design.columns.size(); ++i) {
             const ReportColumn &c = design.columns[i];
-            if (c.source != u"damaged" && c.source != u"cleared")
+            if (c.source != u"damaged" && c.source != u"cleared" && c.source != u"value")
                 continue;
             if (firstQuantity < 0)
                 firstQuantity = i;
-            textAt(*page, QRectF(xs[i] + pad, y, ws[i] - 2 * pad, row),
-                   convert::formatNumber(c.source == u"damaged" ? damaged : cleared, u"0.000"_s),
+            const QString total = c.source == u"value" ? convert::formatNumber(data.totalValue, u"0.00"_s)
+                                                        : convert::formatNumber(c.source == u"damaged" ? damaged : cleared, u"0.000"_s);
+            textAt(*page, QRectF(xs[i] + pad, y, ws[i] - 2 * pad, row), total,
                    (c.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, true);
         }
         const double labelEnd = firstQuantity >= 0 ? xs[firstQuantity] : left + width;

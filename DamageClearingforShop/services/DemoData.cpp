@@ -670,15 +670,17 @@ field = Done By | {doneby}
 field = Remarks | {remarks}
 
 # Item columns: heading | source | relative width | alignment.
-# Sources: serial, itemcode, description, damaged, cleared, unit.
+# Sources: serial, itemcode, description, damaged, cleared, unit, reason, value.
 column = Sl.No | serial | 6 | right
 column = Item Code | itemcode | 14 | left
 column = Item Description | description | 36 | left
 column = Damaged Qty | damaged | 15 | right
 column = Cleared Qty | cleared | 15 | right
 column = Unit | unit | 8 | right
+column = Reason | reason | 18 | left
+column = Value | value | 13 | right
 
-# Label of the totals line (the damaged and cleared quantities are summed).
+# Label of the totals line (the damaged and cleared quantities and the value are summed).
 totals = Grand Total
 
 footer = Printed by {user} on {printed}

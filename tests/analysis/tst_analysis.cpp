@@ -3,6 +3,8 @@
 #include "AnalysisFixture.h"
 
 #include "analysis/LossAnalysis.h"
+#include "printing/ClearingReport.h"
+#include "services/ModuleContext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -393,6 +395,30 @@ private slots:
         }
         QCOMPARE(rows.last().toArray()[0].toString(), u"Total"_s);
         QCOMPARE(rows.last().toArray()[3].toString(), QString::number(labels.size()));
+    }
+
+    void reportShowsReasonsAndFrozenValues()
+    {
+        AnalysisFixture f(m_db);
+        f.quarter();
+        moduleContext().adocon = m_db;
+        // Costs change after the save: the printed value stays as saved.
+        m_db->execute(u"update aItem set itemrate = 50"_s);
+        const ClearingReportData a = ClearingReportData::load(1, 1, u"Admin"_s, u"Grocery"_s);
+        QCOMPARE(a.items.size(), 2);
+        QCOMPARE(a.items[0].reason, u"Broken in transit"_s);
+        QCOMPARE(a.items[1].reason, u"Other"_s); // the clearing's reason
+        QVERIFY(near(a.items[0].value, 4.4));
+        QVERIFY(near(a.totalValue, 9.9));
+        // Shop 3 raises its costs by 50 %: 4 x 7.5 + 1 x 3.
+        const ClearingReportData g = ClearingReportData::load(3, 6, u"Admin"_s, u"Grocery"_s);
+        QCOMPARE(g.items.size(), 2);
+        QVERIFY(near(g.totalValue, 33));
+        // Saved without reasons: "Not given", valued at today's cost.
+        const ClearingReportData old = ClearingReportData::load(1, 7, u"Admin"_s, u"Grocery"_s);
+        QCOMPARE(old.items.value(0).reason, u"Not given"_s);
+        QVERIFY(near(old.totalValue, 50 * 1.1));
+        moduleContext().adocon.reset();
     }
 
     void migrationKeepsOldClearingsValued()
