@@ -160,9 +160,9 @@ void saveClearingReasons(Connection &connection, qint32 companyId, qint32 cleari
         }
         connection.execute(
             u"insert into LOsShopDamageClearingLine (dclclearingid, dclshopid, dclitemid, dclShipmentID, dclreasonid, "
-            "dclnote, dclvaluedqty, dclunitcost) values (?, ?, ?, ?, ?, ?, ?, ?)"_s,
-            {clearingId, shopId, line.itemId, line.shipmentId, optionalId(line.reasonId), noteValue(line.note),
-             line.writeOffQty, cost});
+            "dclreasonapplied, dclnote, dclvaluedqty, dclunitcost) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+            {clearingId, shopId, line.itemId, line.shipmentId, optionalId(line.reasonId),
+             optionalId(reasons.effectiveReason(line)), noteValue(line.note), line.writeOffQty, cost});
     }
 }
 

@@ -40,7 +40,8 @@ QString keyExpression(Grouping grouping)
     case Grouping::Month:
         return {};
     case Grouping::Reason:
-        return u"isnull(l.dclreasonid, isnull(r.dcrreasonid, 0))"_s;
+        // The reason that applied when the line was saved, kept on the line: no join.
+        return u"isnull(l.dclreasonapplied, 0)"_s;
     case Grouping::Item:
         return u"d.dcditemid"_s;
     case Grouping::Department:
@@ -56,10 +57,6 @@ QString statementFor(Grouping grouping, const QString &shops)
     const QString key = keyExpression(grouping);
     QString sql = u"select "_s + (key.isEmpty() ? u"0"_s : key) + u", sum(d.dcdwriteoffqty), "_s + kValue
                   + u", count(distinct h.dchclearingid)"_s + kLines + kCostJoins;
-    if (grouping == Grouping::Reason) {
-        sql += u" left join LOsShopDamageClearingReason r on r.dcrclearingid = h.dchclearingid"
-               " and r.dcrshopid = h.dchshopid"_s;
-    }
     sql += u" where h.dchcancelled = 0 and h.dchshopid in ("_s + shops
            + u") and h.dchclearingdate >= ? and h.dchclearingdate < ?"_s;
     if (!key.isEmpty())

@@ -57,18 +57,21 @@ void build(SqliteConnection &db, int lines)
         db.executeNative(u"insert into LOsShopDamageClearingHeader (dchclearingid, dchclearingno, dchshopid, dchclearingdate, "
                          "dchclearingdoneby, dchRemarks, dchcancelled) values (?, ?, ?, ?, 'Bench', 'Bench', ?)"_s,
                          {c, u"DC%1"_s.arg(c), shop, SqliteConnection::storedText(when), c % 17 == 0 ? 1 : 0});
+        const QVariant clearingReason = c % 5 == 0 ? QVariant() : QVariant(1 + c % 7);
         db.executeNative(u"insert into LOsShopDamageClearingReason (dcrclearingid, dcrshopid, dcrreasonid) values (?, ?, ?)"_s,
-                         {c, shop, c % 5 == 0 ? QVariant() : QVariant(1 + c % 7)});
+                         {c, shop, clearingReason});
         const int firstItem = int(random.bounded(Items - LinesPerClearing)) + 1;
         for (int l = 0; l < LinesPerClearing; ++l) {
             const int item = firstItem + l;
             const double qty = 1 + random.bounded(40) / 4.0;
+            const QVariant ownReason = l % 3 == 0 ? QVariant(1 + (c + l) % 7) : QVariant();
             db.executeNative(u"insert into LOsShopDamageClearingDetails (dcdclearingid, dcdshopid, dcditemid, dcdShipmentID, "
                              "dcdAvailableQty, dcdwriteoffqty) values (?, ?, ?, 1, ?, ?)"_s,
                              {c, shop, item, qty, qty});
             db.executeNative(u"insert into LOsShopDamageClearingLine (dclclearingid, dclshopid, dclitemid, dclShipmentID, "
-                             "dclreasonid, dclnote, dclvaluedqty, dclunitcost) values (?, ?, ?, 1, ?, null, ?, ?)"_s,
-                             {c, shop, item, l % 3 == 0 ? QVariant(1 + (c + l) % 7) : QVariant(), qty,
+                             "dclreasonid, dclreasonapplied, dclnote, dclvaluedqty, dclunitcost) "
+                             "values (?, ?, ?, 1, ?, ?, null, ?, ?)"_s,
+                             {c, shop, item, ownReason, ownReason.isNull() ? clearingReason : ownReason, qty,
                               (1.0 + item % 97) * 1.1});
         }
     }

@@ -1,7 +1,9 @@
 -- Why stock was cleared and what it cost: the company's list of damage reasons, the reason
 -- chosen for a whole clearing, and per clearing line its reason, note and the unit cost
 -- frozen when the line was saved. The suite's clearing tables keep their columns; a line
--- without a row here has no reason given ("Not given").
+-- without a row here has no reason given ("Not given"). dclreasonid is the line's own reason,
+-- dclreasonapplied the one that applied when it was saved (its own, else the clearing's),
+-- which the loss analysis groups by.
 
 CREATE TABLE LOsDamageReason (
     companyid       integer NOT NULL,
@@ -37,6 +39,7 @@ CREATE TABLE LOsShopDamageClearingLine (
     dclitemid       integer NOT NULL,
     dclShipmentID   integer NOT NULL,
     dclreasonid     integer,
+    dclreasonapplied integer,
     dclnote         text COLLATE dmg_ci CHECK (length(dclnote) <= 200),
     dclvaluedqty    numeric(18,3) NOT NULL DEFAULT 0,
     dclunitcost     numeric(18,6) NOT NULL DEFAULT 0,
@@ -50,8 +53,9 @@ CREATE INDEX ix_LOsShopDamageClearingHeader_datestate
 -- Clearings saved before this step: their lines are valued at today's cost, once, and
 -- carry no reason.
 INSERT INTO LOsShopDamageClearingLine
-    (dclclearingid, dclshopid, dclitemid, dclShipmentID, dclreasonid, dclnote, dclvaluedqty, dclunitcost)
-SELECT d.dcdclearingid, d.dcdshopid, d.dcditemid, d.dcdShipmentID, NULL, NULL, d.dcdwriteoffqty,
+    (dclclearingid, dclshopid, dclitemid, dclShipmentID, dclreasonid, dclreasonapplied, dclnote, dclvaluedqty,
+     dclunitcost)
+SELECT d.dcdclearingid, d.dcdshopid, d.dcditemid, d.dcdShipmentID, NULL, NULL, NULL, d.dcdwriteoffqty,
        round(coalesce(i.itemrate, 0) * (1 + coalesce(s.RevisedCostPricePercent, 0) / 100.0), 6)
 FROM LOsShopDamageClearingDetails d
 JOIN aItem i ON i.itemid = d.dcditemid
