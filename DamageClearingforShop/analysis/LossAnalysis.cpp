@@ -22,9 +22,11 @@ const QString kLines =
     " join LOsShopDamageClearingDetails d on d.dcdclearingid = h.dchclearingid and d.dcdshopid = h.dchshopid"
     " left join LOsShopDamageClearingLine l on l.dclclearingid = d.dcdclearingid and l.dclshopid = d.dcdshopid"
     " and l.dclitemid = d.dcditemid and l.dclShipmentID = d.dcdShipmentID"_s;
+// Today's cost is read only for a line without a frozen one (isnull evaluates its second
+// argument only then), so the lines that have one cost no lookup.
 const QString kValue =
-    u"sum(d.dcdwriteoffqty * isnull(l.dclunitcost, isnull(i.itemrate,0) * (1 + isnull(s.RevisedCostPricePercent,0) / 100.0)))"_s;
-const QString kCostJoins = u" left join ashops s on s.shopid = h.dchshopid left join aItem i on i.itemid = d.dcditemid"_s;
+    u"sum(d.dcdwriteoffqty * isnull(l.dclunitcost, (select isnull(ai.itemrate,0) * (1 + isnull(cs.RevisedCostPricePercent,0) / 100.0)"
+    " from aItem ai left join ashops cs on cs.shopid = d.dcdshopid where ai.itemid = d.dcditemid)))"_s;
 
 QString shopList(const QList<qint32> &shops)
 {
@@ -56,17 +58,14 @@ QString statementFor(Grouping grouping, const QString &shops)
 {
     const QString key = keyExpression(grouping);
     QString sql = u"select "_s + (key.isEmpty() ? u"0"_s : key) + u", sum(d.dcdwriteoffqty), "_s + kValue
-                  + u", count(distinct h.dchclearingid)"_s + kLines + kCostJoins;
+                  + u", count(distinct h.dchclearingid)"_s + kLines;
+    if (grouping == Grouping::Department)
+        sql += u" left join ashops s on s.shopid = h.dchshopid"_s;
     sql += u" where h.dchcancelled = 0 and h.dchshopid in ("_s + shops
-           + u") and h.dchclearingdate >= ? and h.dchclearingdate < ?"_s;
+           + u") and h.dchclearingdate >= '%1' and h.dchclearingdate < '%2'"_s;
     if (!key.isEmpty())
         sql += u" group by "_s + key;
     return sql;
-}
-
-QDateTime startOf(const QDate &day)
-{
-    return QDateTime(day, QTime(0, 0));
 }
 
 // Labels of the keys of one grouping, read once after the sums.
@@ -173,7 +172,7 @@ AnalysisResult runAnalysis(Connection &connection, const AnalysisQuery &query, c
         u"select isnull(sum(case when dchcancelled = 0 then 1 else 0 end),0), "
         "isnull(sum(case when dchcancelled = 0 then 0 else 1 end),0) from LOsShopDamageClearingHeader h "
         "where h.dchshopid in ("_s
-        + shops + u") and h.dchclearingdate >= ? and h.dchclearingdate < ?"_s;
+        + shops + u") and h.dchclearingdate >= '%1' and h.dchclearingdate < '%2'"_s;
 
     QHash<QString, qsizetype> rowOf;
     for (qsizetype m = 0; m < months.size(); ++m) {
@@ -182,8 +181,13 @@ AnalysisResult runAnalysis(Connection &connection, const AnalysisQuery &query, c
             stopped.complete = false;
             return stopped;
         }
-        const QVariantList bounds{startOf(months[m].first), startOf(months[m].second)};
-        auto rs = connection.open(sql, CursorType::ForwardOnly, LockType::ReadOnly, bounds);
+        // The days as 'yyyymmdd' (digits only, never user text): compared with the date
+        // column as that day's midnight, so the date's index serves the range on both
+        // engines. (A bound parameter is compared as text without regard to case, which no
+        // index of the date serves.)
+        const QString from = months[m].first.toString(u"yyyyMMdd"_s);
+        const QString to = months[m].second.toString(u"yyyyMMdd"_s);
+        auto rs = connection.open(sql.arg(from, to));
         for (; !rs->eof(); rs->moveNext()) {
             const int clearings = rs->field(3).toInt();
             if (clearings == 0)
@@ -204,7 +208,7 @@ AnalysisResult runAnalysis(Connection &connection, const AnalysisQuery &query, c
             row.clearings += clearings; // a clearing lies in one month only
         }
         rs->close();
-        auto c = connection.open(counts, CursorType::ForwardOnly, LockType::ReadOnly, bounds);
+        auto c = connection.open(counts.arg(from, to));
         result.totalClearings += c->field(0).toInt();
         result.cancelledClearings += c->field(1).toInt();
         c->close();

@@ -85,7 +85,7 @@ const QString Bare =
     " join LOsShopDamageClearingDetails d on d.dcdclearingid = h.dchclearingid and d.dcdshopid = h.dchshopid"
     " join LOsShopDamageClearingLine l on l.dclclearingid = d.dcdclearingid and l.dclshopid = d.dcdshopid"
     " and l.dclitemid = d.dcditemid and l.dclShipmentID = d.dcdShipmentID"
-    " where h.dchcancelled = 0 and h.dchshopid in (1,2,3) and h.dchclearingdate >= ? and h.dchclearingdate < ?"_s;
+    " where h.dchcancelled = 0 and h.dchshopid in (1,2,3) and h.dchclearingdate >= '20250101' and h.dchclearingdate < '20260101'"_s;
 
 double median(std::vector<double> v)
 {
@@ -117,10 +117,9 @@ int main(int argc, char **argv)
     query.shopIds = {1, 2, 3};
     query.from = QDate(2025, 1, 1);
     query.to = QDate(2025, 12, 31);
-    const QVariantList bounds{QDateTime(query.from, QTime(0, 0)), QDateTime(query.to.addDays(1), QTime(0, 0))};
 
     auto bare = [&] {
-        auto rs = db->open(Bare, CursorType::ForwardOnly, LockType::ReadOnly, bounds);
+        auto rs = db->open(Bare);
         const double total = rs->field(0).toDouble();
         rs->close();
         return total;
