@@ -8,10 +8,10 @@
 #include "services/ReportError.h"
 
 #include <QBoxLayout>
+#include <QHBoxLayout>
 #include <QDialog>
 #include <QPushButton>
 
-#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,6 +25,35 @@ std::shared_ptr<Connection> connection()
     return context.adocon ? context.adocon : makeUnopenedConnection();
 }
 
+// The layout that holds `widget`, searched from `layout` down.
+QBoxLayout *rowOf(QLayout *layout, QWidget *widget)
+{
+    if (!layout)
+        return nullptr;
+    if (layout->indexOf(widget) >= 0)
+        return qobject_cast<QBoxLayout *>(layout);
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QBoxLayout *found = rowOf(layout->itemAt(i)->layout(), widget))
+            return found;
+    }
+    return nullptr;
+}
+
+// The box layout that holds `inner` as one of its items.
+QBoxLayout *parentOf(QLayout *layout, QLayout *inner)
+{
+    if (!layout)
+        return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayout *child = layout->itemAt(i)->layout();
+        if (child == inner)
+            return qobject_cast<QBoxLayout *>(layout);
+        if (QBoxLayout *found = parentOf(child, inner))
+            return found;
+    }
+    return nullptr;
+}
+
 bool granted(const QString &right)
 {
     QString letter = right;
@@ -35,31 +64,24 @@ bool granted(const QString &right)
 
 void addLossCommands(QDialog *browse, QPushButton *after)
 {
-    // The row that holds the button, searched from the window's layout down.
-    std::function<QBoxLayout *(QLayout *)> find = [&](QLayout *layout) -> QBoxLayout * {
-        if (!layout)
-            return nullptr;
-        if (layout->indexOf(after) >= 0)
-            return qobject_cast<QBoxLayout *>(layout);
-        for (int i = 0; i < layout->count(); ++i) {
-            if (QBoxLayout *found = find(layout->itemAt(i)->layout()))
-                return found;
-        }
-        return nullptr;
-    };
-    QBoxLayout *buttons = find(browse->layout());
-
     auto *cmdAnalysis = new QPushButton(u"Loss &Analysis"_s, browse);
     cmdAnalysis->setObjectName(u"cmdAnalysis"_s);
     auto *cmdReasons = new QPushButton(u"Reas&ons"_s, browse);
     cmdReasons->setObjectName(u"cmdReasons"_s);
+    // A row of their own above the window's buttons, right-aligned, in the room the search
+    // frame leaves there: the window keeps its size.
+    auto *row = new QHBoxLayout;
+    row->addStretch();
     for (QPushButton *b : {cmdAnalysis, cmdReasons}) {
         b->setAutoDefault(false);
-        // They take their room from the row's free space: the window keeps its size.
-        b->setSizePolicy(QSizePolicy::Ignored, b->sizePolicy().verticalPolicy());
-        if (buttons)
-            buttons->addWidget(b);
+        row->addWidget(b);
     }
+    QBoxLayout *buttons = rowOf(browse->layout(), after);
+    QBoxLayout *column = buttons ? parentOf(browse->layout(), buttons) : nullptr;
+    if (column)
+        column->insertLayout(column->indexOf(buttons), row);
+    else if (browse->layout())
+        browse->layout()->addItem(row);
     QWidget::setTabOrder(after, cmdAnalysis);
     QWidget::setTabOrder(cmdAnalysis, cmdReasons);
     cmdAnalysis->setEnabled(granted(u"P"_s));

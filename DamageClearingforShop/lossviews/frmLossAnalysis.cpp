@@ -182,6 +182,15 @@ QString frmLossAnalysis::exportPath(const QString &extension) const
     return QDir(folder).absoluteFilePath(base + u'.' + extension);
 }
 
+void frmLossAnalysis::reject()
+{
+    if (m_reading) {
+        m_stopRequested = true;
+        return;
+    }
+    QDialog::reject();
+}
+
 void frmLossAnalysis::setReading(bool reading)
 {
     m_reading = reading;

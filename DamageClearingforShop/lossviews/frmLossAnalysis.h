@@ -49,6 +49,10 @@ public:
     bool saveCsv(const QString &path);
     bool savePng(const QString &path);
 
+public slots:
+    // Esc and the close box stop a reading first; the window closes when nothing is read.
+    void reject() override;
+
 private:
     void showClicked();
     void fillTable();
