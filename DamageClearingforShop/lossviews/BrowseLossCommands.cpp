@@ -71,15 +71,18 @@ void addLossCommands(QDialog *browse, QPushButton *after)
     // A row of their own above the window's buttons, right-aligned, in the room the search
     // frame leaves there: the window keeps its size.
     auto *row = new QHBoxLayout;
-    row->addStretch();
     for (QPushButton *b : {cmdAnalysis, cmdReasons}) {
         b->setAutoDefault(false);
         row->addWidget(b);
     }
     QBoxLayout *buttons = rowOf(browse->layout(), after);
     QBoxLayout *column = buttons ? parentOf(browse->layout(), buttons) : nullptr;
-    if (column)
+    if (column) {
+        // Aligned, not stretched: the column takes no more width than before when the
+        // window grows.
         column->insertLayout(column->indexOf(buttons), row);
+        column->setAlignment(row, Qt::AlignRight);
+    }
     else if (browse->layout())
         browse->layout()->addItem(row);
     QWidget::setTabOrder(after, cmdAnalysis);
