@@ -9,6 +9,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins libgl-dev
+    qt6-charts-dev libqt6charts6 libqt6opengl6-dev
     libsqlite3-dev sqlite3
     postgresql-15 libpq-dev
     fonts-noto-core fonts-noto-cjk

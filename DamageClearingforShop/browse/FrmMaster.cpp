@@ -4,6 +4,7 @@
 
 #include "clearing/ClearingStore.h"
 #include "services/ModuleContext.h"
+#include "lossviews/BrowseLossCommands.h"
 #include "module/InputHelpers.h"
 #include "module/basShopClearing.h"
 #include "base/ComponentRegistry.h"
@@ -192,6 +193,7 @@ FrmMaster::FrmMaster(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui:
     ui->txtsearch->setToolTip(ui->txtsearch->toolTip() + u"; Ctrl+D goes back to the list"_s);
 
     Form_Load();
+    addLossCommands(this, ui->CmdClose);
 }
 
 FrmMaster::~FrmMaster() = default;

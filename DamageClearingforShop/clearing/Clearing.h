@@ -7,7 +7,11 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace dmgclr {
+
+class Connection;
 
 // One clearing as the browse list shows it: enough to open, cancel or print it.
 struct ClearingRef {
@@ -47,6 +51,10 @@ struct ClearingDraft {
     QString remarks;
     QString doneBy;
     QList<ClearingLine> lines;
+    // What else the module keeps of this clearing in tables of its own (the lines' reasons
+    // and values): written inside the save's transaction, after the lines and their stock,
+    // so it commits or rolls back with the clearing.
+    std::function<void(Connection &connection, qint32 clearingId)> saveAlongside;
 };
 
 // A save that went through: the clearing as stored, and a note for the user when its number

@@ -301,6 +301,8 @@ SaveResult ClearingStore::save(const ClearingDraft &draft, clsAuditKit &audit)
         writeDetails(clearingId, draft.lines);
     if (editing || !draft.lines.isEmpty())
         applyStock(clearingId, draft.lines, editing);
+    if (draft.saveAlongside)
+        draft.saveAlongside(con, clearingId);
 
     if (editing) {
         bool anyDetail = true;

@@ -5,6 +5,7 @@
 #include "clearing/ClearingRoutines.h"
 #include "clearing/ClearingStore.h"
 #include "clearing/WriteOffRule.h"
+#include "lossviews/ClearingReasonsPanel.h"
 #include "editor/frmWriteOff.h"
 #include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
@@ -101,6 +102,8 @@ frmDamageClearing::frmDamageClearing(const ClearingRef &clearing, QWidget *paren
     m_list->addColumnHeader(u"ItemID"_s, 0, ListView::AlignLeft);
     m_list->addColumnHeader(u"Unit"_s, 1350, ListView::AlignLeft);
     ui->lvwItems->setList(m_list);
+    // Reasons and value: two list columns and the controls after the window's own.
+    new ClearingReasonsPanel(this, *m_list);
 
     // The pop-up menu of the list.
     m_mnupopup = new QMenu(u"&Popup"_s, this);
@@ -282,6 +285,8 @@ void frmDamageClearing::LoadSequence()
             ui->cmdOk->setEnabled(false);
     }
     BuildExchangeRates();
+    if (auto *reasons = ClearingReasonsPanel::of(this))
+        reasons->load(m_clearing.id);
 }
 
 void frmDamageClearing::BuildExchangeRates()
@@ -614,8 +619,11 @@ void frmDamageClearing::cmdOk_Click()
         MsgBox(u"Atleast one detail needed"_s, vbOKOnly + vbInformation, context.strMsgboxCaption);
         return;
     }
-
     try {
+        // A reason that asks for a note is refused without one (the check reads the reasons:
+        // a failure there is told like any other failed save).
+        if (auto *reasons = ClearingReasonsPanel::of(this); reasons && !reasons->confirmNotes())
+            return;
         Save();
     } catch (...) {
         const ModuleError error = currentError();
@@ -673,7 +681,13 @@ void frmDamageClearing::Save()
         throw objectNotSet();
     setScreenPointer(Pointer::Hourglass);
 
-    const SaveResult result = ClearingStore::ofModule().save(draft(), *context.objAuditKit);
+    ClearingDraft clearing = draft();
+    // The lines' reasons and values are kept with the clearing, in its transaction.
+    if (ClearingReasonsPanel *reasons = ClearingReasonsPanel::of(this))
+        clearing.saveAlongside = [reasons](Connection &connection, qint32 clearingId) {
+            reasons->save(connection, clearingId);
+        };
+    const SaveResult result = ClearingStore::ofModule().save(clearing, *context.objAuditKit);
     if (result.outcome != SaveOutcome::Saved) {
         // Rolled back already: nothing is locked while the message waits.
         setScreenPointer(Pointer::Default);

@@ -26,7 +26,8 @@ const QString EngineSource = u"Crystal.CRPE.Application"_s;
 const QStringList KnownFields{u"company"_s, u"companyaddress"_s, u"shop"_s, u"department"_s, u"clearingno"_s,
                               u"clearingdate"_s, u"doneby"_s, u"remarks"_s, u"user"_s, u"printed"_s,
                               u"page"_s, u"pages"_s};
-const QStringList KnownSources{u"serial"_s, u"itemcode"_s, u"description"_s, u"damaged"_s, u"cleared"_s, u"unit"_s};
+const QStringList KnownSources{u"serial"_s, u"itemcode"_s, u"description"_s, u"damaged"_s, u"cleared"_s, u"unit"_s,
+                               u"reason"_s, u"value"_s};
 
 [[noreturn]] void malformed(const QString &name, int lineNo, const QString &why)
 {
@@ -95,6 +96,10 @@ QString itemText(const ClearingReportItem &item, const QString &source, int seri
         return convert::formatNumber(item.damaged, u"0.000"_s);
     if (source == u"cleared")
         return convert::formatNumber(item.cleared, u"0.000"_s);
+    if (source == u"reason")
+        return item.reason;
+    if (source == u"value")
+        return convert::formatNumber(item.value, u"0.00"_s);
     return item.unit;
 }
 
@@ -252,6 +257,7 @@ ClearingReportData ClearingReportData::load(qint32 shopId, qint32 clearingId, co
 
     auto items = con.open(clearingReportItemsQuery(clearingId, shopId, u" order by dcditemid"_s),
                           CursorType::ForwardOnly, LockType::ReadOnly);
+    QList<qint32> itemIds; // beside d.items
     while (!items->eof()) {
         ClearingReportItem item;
         const QVariant damaged = items->field(u"BeforeVerify");
@@ -262,9 +268,29 @@ ClearingReportData ClearingReportData::load(qint32 shopId, qint32 clearingId, co
         item.cleared = cleared.isNull() ? 0 : convert::toDouble(cleared);
         item.unit = convert::toText(items->field(u"UnitCode"));
         d.items.append(item);
+        itemIds.append(items->field(u"dcditemid").toInt());
         items->moveNext();
     }
     items->close();
+
+    // Why each line was cleared and what it cost: the line's reason, else the clearing's,
+    // and the cost frozen when the line was saved (today's cost for a line without one).
+    auto lines = openClearingReportLineValues(con, clearingId, shopId);
+    for (; !lines->eof(); lines->moveNext()) {
+        const qint32 itemId = lines->field(0).toInt();
+        const double value = lines->field(2).isNull() ? 0 : convert::toDouble(lines->field(2));
+        d.totalValue += value;
+        for (qsizetype i = 0; i < d.items.size(); ++i) {
+            if (itemIds[i] != itemId)
+                continue;
+            ClearingReportItem &item = d.items[i];
+            item.value += value;
+            const QString reason = text(*lines, 1);
+            if (!item.reason.split(u", "_s).contains(reason))
+                item.reason = item.reason.isEmpty() ? reason : item.reason + u", "_s + reason;
+        }
+    }
+    lines->close();
     return d;
 }
 
@@ -388,12 +414,13 @@ ReportDocumentLayout layoutClearingReport(const ReportDesign &design, const Clea
         int firstQuantity = -1;
         for (int i = 0; i < design.columns.size(); ++i) {
             const ReportColumn &c = design.columns[i];
-            if (c.source != u"damaged" && c.source != u"cleared")
+            if (c.source != u"damaged" && c.source != u"cleared" && c.source != u"value")
                 continue;
             if (firstQuantity < 0)
                 firstQuantity = i;
-            textAt(*page, QRectF(xs[i] + pad, y, ws[i] - 2 * pad, row),
-                   convert::formatNumber(c.source == u"damaged" ? damaged : cleared, u"0.000"_s),
+            const QString total = c.source == u"value" ? convert::formatNumber(data.totalValue, u"0.00"_s)
+                                                        : convert::formatNumber(c.source == u"damaged" ? damaged : cleared, u"0.000"_s);
+            textAt(*page, QRectF(xs[i] + pad, y, ws[i] - 2 * pad, row), total,
                    (c.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, true);
         }
         const double labelEnd = firstQuantity >= 0 ? xs[firstQuantity] : left + width;

@@ -14,9 +14,10 @@
 //   heading = TEXT                             a centred heading line (repeatable)
 //   field = LABEL | TEXT                       a label and value line (repeatable)
 //   column = HEADING | SOURCE | WIDTH | left|right   an item column (repeatable, at least one)
-//             SOURCE: serial, itemcode, description, damaged, cleared, unit;
+//             SOURCE: serial, itemcode, description, damaged, cleared, unit, reason
+//             (why the item was cleared), value (what it cost);
 //             WIDTH: relative width (1 to 100)
-//   totals = LABEL                             totals line of the quantity columns
+//   totals = LABEL                             totals line of the quantity and value columns
 //   footer = TEXT                              a line at the foot of every page (repeatable)
 //   pagenumber = TEXT                          the page number line
 //
@@ -71,6 +72,8 @@ struct ClearingReportItem {
     double damaged = 0;
     double cleared = 0;
     QString unit;
+    QString reason; // the reasons of its lines, "Not given" where none applies
+    double value = 0; // written-off quantity times the cost frozen when saved
 };
 
 struct ClearingReportData {
@@ -87,6 +90,7 @@ struct ClearingReportData {
     QString user;
     QDateTime printed;
     QList<ClearingReportItem> items;
+    double totalValue = 0;
 
     // Reads clearing clearingId of shop shopId through the module's connection (bound
     // values only). A clearing that does not exist raises 3021.

@@ -16,7 +16,7 @@ QString clearingReportItemsQuery(qint32 clearingId, qint32 shopId, const QString
     return u"select min(UnitCode) UnitCode, ai.itemcode, dchclearingid, dchclearingno, "_s
            u"dchclearingdate, dchclearingdoneby, "_s
            u" dchRemarks, v.itemdescription, sum(dcdAvailableQty) BeforeVerify, "_s
-           u" sum(dcdWriteOffQty) AfterVerify, max(isnull(itemrate,0)) itemrate "_s
+           u" sum(dcdWriteOffQty) AfterVerify, max(isnull(itemrate,0)) itemrate, dcditemid "_s
            u" from losShopDamageClearingHeader, losShopDamageClearingDetails, aItem ai, "_s
            u" vwitemdescriptionPrint v, aUnit u "_s
            u" where dchclearingid = dcdclearingid and dchshopid = dcdshopid "_s
@@ -29,6 +29,22 @@ QString clearingReportItemsQuery(qint32 clearingId, qint32 shopId, const QString
              u" dchclearingdate, dchclearingdoneby , "_s
              u" dchRemarks "_s
            + orderClause;
+}
+
+std::unique_ptr<Recordset> openClearingReportLineValues(Connection &connection, qint32 clearingId, qint32 shopId)
+{
+    return connection.open(
+        u"select d.dcditemid, isnull(rl.reasontext, isnull(rc.reasontext, 'Not given')), "
+        "d.dcdwriteoffqty * isnull(l.dclunitcost, isnull(ai.itemrate,0) * (1 + isnull(s.RevisedCostPricePercent,0) / 100.0)) "
+        "from LOsShopDamageClearingDetails d join aItem ai on ai.itemid = d.dcditemid "
+        "left join ashops s on s.shopid = d.dcdshopid "
+        "left join LOsShopDamageClearingLine l on l.dclclearingid = d.dcdclearingid and l.dclshopid = d.dcdshopid "
+        "and l.dclitemid = d.dcditemid and l.dclShipmentID = d.dcdShipmentID "
+        "left join LOsShopDamageClearingReason c on c.dcrclearingid = d.dcdclearingid and c.dcrshopid = d.dcdshopid "
+        "left join LOsDamageReason rl on rl.companyid = s.companyid and rl.reasonid = l.dclreasonid "
+        "left join LOsDamageReason rc on rc.companyid = s.companyid and rc.reasonid = c.dcrreasonid "
+        "where d.dcdclearingid=? and d.dcdshopid=? order by d.dcditemid, d.dcdShipmentID"_s,
+        CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId});
 }
 
 } // namespace dmgclr

@@ -20,7 +20,12 @@ std::unique_ptr<Recordset> openClearingReportHeader(Connection &connection, qint
 // The statement of the clearing's items, one row per item, in the order orderClause gives
 // (" order by ..." or empty): the columns UnitCode, itemcode, dchclearingid, dchclearingno,
 // dchclearingdate, dchclearingdoneby, dchRemarks, itemdescription, BeforeVerify (the damaged
-// quantity), AfterVerify (the quantity cleared) and itemrate.
+// quantity), AfterVerify (the quantity cleared), itemrate and dcditemid.
 QString clearingReportItemsQuery(qint32 clearingId, qint32 shopId, const QString &orderClause);
+
+// Why each detail row was cleared and what it cost, in key order (item, shipment): the item
+// id, the row's reason (else the clearing's, else "Not given") and its value at the cost
+// frozen when it was saved (today's cost for a row saved without one).
+std::unique_ptr<Recordset> openClearingReportLineValues(Connection &connection, qint32 clearingId, qint32 shopId);
 
 } // namespace dmgclr

@@ -21,12 +21,15 @@ set(allowed_module              base platform widgets ${database_all} services m
 # Window-less layers above the routines: no widgets, and not each other.
 set(allowed_clearing            base platform ${database_all} services module clearing)
 set(allowed_report              base platform ${database_all} services module report)
+# Damage reasons, line values and the loss analysis: above the clearing layer, no widgets.
+set(allowed_analysis            base platform ${database_all} services module clearing analysis)
 # The windows and the public class: everything of the component.
-set(windows_all base platform widgets ${database_all} services module clearing report
-                browse editor printing entry)
+set(windows_all base platform widgets ${database_all} services module clearing report analysis
+                browse editor printing lossviews entry)
 set(allowed_browse              ${windows_all})
 set(allowed_editor              ${windows_all})
 set(allowed_printing            ${windows_all})
+set(allowed_lossviews           ${windows_all})
 set(allowed_entry               ${windows_all})
 # tools/: the acceptance-script runner drives the whole component.
 set(allowed_scriptrunner        ${windows_all} scriptrunner)

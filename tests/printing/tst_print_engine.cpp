@@ -94,9 +94,12 @@ void tst_print_engine::design_demoFileReads()
     QTemporaryDir dir;
     writeDemoSettingsFile(dir.path());
     const ReportDesign design = ReportDesign::load(dir.filePath(u"reports/rptshopdamage.rpt"_s));
-    QCOMPARE(design.columns.size(), 6);
+    QCOMPARE(design.columns.size(), 8);
     QCOMPARE(design.columns[2].source, u"description"_s);
     QVERIFY(design.columns[3].right);
+    QCOMPARE(design.columns[6].source, u"reason"_s);
+    QCOMPARE(design.columns[7].source, u"value"_s);
+    QVERIFY(design.columns[7].right);
     QCOMPARE(design.totals, u"Grand Total"_s);
     QCOMPARE(design.pageNumber, u"Page {page} of {pages}"_s);
 }
@@ -179,6 +182,8 @@ void tst_print_engine::preview_titleAndPdf()
                  qPrintable(item));
     }
     QVERIFY(text.contains(QRegularExpression(u"Grand Total:\\s+50\\.000\\s+37\\.500"_s)));
+    // Lines saved without a reason read "Not given".
+    QVERIFY(text.contains(u"Not given"_s));
 }
 
 void tst_print_engine::preview_cancelledMark()

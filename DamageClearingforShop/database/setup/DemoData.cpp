@@ -154,6 +154,7 @@ public:
         stock();
         clearings();
         localNames();
+        damageReasons();
     }
 
 private:
@@ -162,6 +163,21 @@ private:
     QDateTime at(int daysBack, int hour, int minute) const
     {
         return QDateTime(m_today.addDays(-daysBack), QTime(hour, minute));
+    }
+
+    // The company's reasons for clearing damaged stock (analysis/DamageReasons.h); "Other"
+    // needs a note.
+    void damageReasons()
+    {
+        const QString reason = QStringLiteral("insert into LOsDamageReason (companyid, reasonid, reasoncode, "
+                                              "reasontext, noterequired, retired) values (?, ?, ?, ?, ?, 0)");
+        exec(reason, {kCompanyId, 1, QStringLiteral("TRANSIT"), QStringLiteral("Broken in transit"), 0});
+        exec(reason, {kCompanyId, 2, QStringLiteral("EXPIRED"), QStringLiteral("Expired"), 0});
+        exec(reason, {kCompanyId, 3, QStringLiteral("WATER"), QStringLiteral("Water damage"), 0});
+        exec(reason, {kCompanyId, 4, QStringLiteral("RETURN"), QStringLiteral("Customer return"), 0});
+        exec(reason, {kCompanyId, 5, QStringLiteral("SHELF"), QStringLiteral("Found damaged on shelf"), 0});
+        exec(reason, {kCompanyId, 6, QStringLiteral("PEST"), QStringLiteral("Pest"), 0});
+        exec(reason, {kCompanyId, 7, QStringLiteral("OTHER"), QStringLiteral("Other"), 1});
     }
 
     void company()
@@ -683,15 +699,17 @@ field = Done By | {doneby}
 field = Remarks | {remarks}
 
 # Item columns: heading | source | relative width | alignment.
-# Sources: serial, itemcode, description, damaged, cleared, unit.
+# Sources: serial, itemcode, description, damaged, cleared, unit, reason, value.
 column = Sl.No | serial | 6 | right
 column = Item Code | itemcode | 14 | left
 column = Item Description | description | 36 | left
 column = Damaged Qty | damaged | 15 | right
 column = Cleared Qty | cleared | 15 | right
 column = Unit | unit | 8 | right
+column = Reason | reason | 18 | left
+column = Value | value | 13 | right
 
-# Label of the totals line (the damaged and cleared quantities are summed).
+# Label of the totals line (the damaged and cleared quantities and the value are summed).
 totals = Grand Total
 
 footer = Printed by {user} on {printed}

@@ -35,11 +35,12 @@ bool onServer(Connection &connection)
 const QString kSource = QStringLiteral("Schema");
 
 // The steps, oldest first; step n brings the database to version n.
-constexpr std::array<const char *, 4> kSteps = {
+constexpr std::array<const char *, 5> kSteps = {
     ":/db/schema/0001_initial.sql",
     ":/db/schema/0002_text_comparison.sql",
     ":/db/schema/0003_writeoff_check.sql",
     ":/db/schema/0004_flat_ledger.sql",
+    ":/db/schema/0005_damage_reasons.sql",
 };
 // The same steps for a PostgreSQL server (db/schema-pg): step n of both lists brings the
 // database to the same version n.
@@ -48,6 +49,7 @@ constexpr std::array<const char *, kSteps.size()> kServerSteps = {
     ":/db/schema-pg/0002_text_comparison.sql",
     ":/db/schema-pg/0003_writeoff_check.sql",
     ":/db/schema-pg/0004_flat_ledger.sql",
+    ":/db/schema-pg/0005_damage_reasons.sql",
 };
 
 QString loadStep(int version, bool server)

@@ -1,0 +1,198 @@
+#include "analysis/ClearingLines.h"
+
+#include "base/Convert.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace dmgclr::analysis {
+
+namespace {
+
+const QString kSource = u"dmgclr.ClearingLines"_s;
+
+QVariant optionalId(const std::optional<qint32> &id)
+{
+    return id ? QVariant(*id) : QVariant();
+}
+
+QVariant noteValue(const QString &note)
+{
+    const QString t = note.trimmed();
+    return t.isEmpty() ? QVariant() : QVariant(t);
+}
+
+quint64 lineKey(qint32 itemId, qint32 shipmentId)
+{
+    return (quint64(quint32(itemId)) << 32) | quint32(shipmentId);
+}
+
+bool sameQuantity(double a, double b)
+{
+    return std::abs(a - b) < 0.0005;
+}
+
+} // namespace
+
+double currentUnitCost(Connection &connection, qint32 shopId, qint32 itemId)
+{
+    auto rs = connection.open(u"select isnull(itemrate,0) from aItem where itemid = ?"_s, CursorType::ForwardOnly,
+                              LockType::ReadOnly, {itemId});
+    const double rate = rs->eof() ? 0.0 : convert::toDouble(rs->field(0));
+    rs->close();
+    auto shop = connection.open(u"select RevisedCostPricePercent from ashops where shopid = ?"_s,
+                                CursorType::ForwardOnly, LockType::ReadOnly, {shopId});
+    const QVariant percent = shop->eof() ? QVariant() : shop->field(0);
+    shop->close();
+    return rate * (1 + (percent.isNull() ? 0.0 : convert::toDouble(percent)) / 100);
+}
+
+ClearingReasons loadClearingReasons(Connection &connection, qint32 clearingId, qint32 shopId)
+{
+    ClearingReasons result;
+    auto head = connection.open(
+        u"select dcrreasonid, dcrnote from LOsShopDamageClearingReason where dcrclearingid = ? and dcrshopid = ?"_s,
+        CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId});
+    if (!head->eof()) {
+        if (!head->field(0).isNull())
+            result.reasonId = head->field(0).toInt();
+        result.note = convert::toText(head->field(1));
+    }
+    head->close();
+
+    auto rs = connection.open(
+        u"select d.dcditemid, d.dcdShipmentID, d.dcdwriteoffqty, l.dclreasonid, l.dclnote, l.dclunitcost, "
+        "l.dclclearingid, l.dclvaluedqty from LOsShopDamageClearingDetails d left join LOsShopDamageClearingLine l "
+        "on l.dclclearingid = d.dcdclearingid and l.dclshopid = d.dcdshopid and l.dclitemid = d.dcditemid "
+        "and l.dclShipmentID = d.dcdShipmentID where d.dcdclearingid = ? and d.dcdshopid = ? "
+        "order by d.dcditemid, d.dcdShipmentID"_s,
+        CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId});
+    for (; !rs->eof(); rs->moveNext()) {
+        LineReason line;
+        line.itemId = rs->field(0).toInt();
+        line.shipmentId = rs->field(1).toInt();
+        line.writeOffQty = convert::toDouble(rs->field(2));
+        if (!rs->field(3).isNull())
+            line.reasonId = rs->field(3).toInt();
+        line.note = convert::toText(rs->field(4));
+        if (!rs->field(6).isNull()) {
+            line.unitCost = convert::toDouble(rs->field(5));
+            line.valuedQty = convert::toDouble(rs->field(7));
+        }
+        result.lines.append(line);
+    }
+    rs->close();
+    return result;
+}
+
+QString checkNotes(Connection &connection, qint32 companyId, const ClearingReasons &reasons)
+{
+    QHash<qint32, DamageReason> known;
+    for (const DamageReason &r : loadReasons(connection, companyId, true))
+        known.insert(r.id, r);
+    if (reasons.reasonId && !known.contains(*reasons.reasonId))
+        return u"The clearing's reason no longer exists; choose another."_s;
+    for (qsizetype i = 0; i < reasons.lines.size(); ++i) {
+        const LineReason &line = reasons.lines[i];
+        const auto reasonId = reasons.effectiveReason(line);
+        if (!reasonId)
+            continue;
+        const QString name = line.itemText.isEmpty() ? u"item %1"_s.arg(line.itemId) : line.itemText;
+        const auto it = known.constFind(*reasonId);
+        if (it == known.cend())
+            return u"Line %1 (%2): its reason no longer exists; choose another."_s.arg(i + 1).arg(name);
+        const QString note = line.reasonId ? line.note : (line.note.trimmed().isEmpty() ? reasons.note : line.note);
+        if (it->noteRequired && note.trimmed().isEmpty())
+            return u"Line %1 (%2): the reason \"%3\" needs a note."_s.arg(i + 1).arg(name, it->text);
+    }
+    return {};
+}
+
+void saveClearingReasons(Connection &connection, qint32 companyId, qint32 clearingId, qint32 shopId,
+                         const ClearingReasons &reasons)
+{
+    const QString problem = checkNotes(connection, companyId, reasons);
+    if (!problem.isEmpty())
+        throw ModuleError(ErrorNumber::InvalidProcedureCall, kSource, problem);
+
+    // What was stored before: the frozen costs and the quantities they were frozen for.
+    QHash<quint64, std::pair<double, double>> frozen; // key -> (valued quantity, unit cost)
+    {
+        auto rs = connection.open(
+            u"select dclitemid, dclShipmentID, dclvaluedqty, dclunitcost from LOsShopDamageClearingLine "
+            "where dclclearingid = ? and dclshopid = ?"_s,
+            CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId});
+        for (; !rs->eof(); rs->moveNext()) {
+            frozen.insert(lineKey(rs->field(0).toInt(), rs->field(1).toInt()),
+                          {convert::toDouble(rs->field(2)), convert::toDouble(rs->field(3))});
+        }
+        rs->close();
+    }
+
+    connection.execute(u"delete from LOsShopDamageClearingReason where dcrclearingid = ? and dcrshopid = ?"_s,
+                       {clearingId, shopId});
+    connection.execute(u"insert into LOsShopDamageClearingReason (dcrclearingid, dcrshopid, dcrreasonid, dcrnote) "
+                       "values (?, ?, ?, ?)"_s,
+                       {clearingId, shopId, optionalId(reasons.reasonId), noteValue(reasons.note)});
+    connection.execute(u"delete from LOsShopDamageClearingLine where dclclearingid = ? and dclshopid = ?"_s,
+                       {clearingId, shopId});
+
+    QHash<qint32, double> costs; // today's cost per item, read once
+    QSet<quint64> written;
+    for (const LineReason &line : reasons.lines) {
+        const quint64 key = lineKey(line.itemId, line.shipmentId);
+        if (written.contains(key))
+            continue; // the detail table holds one row per item and shipment as well
+        written.insert(key);
+        double cost = 0;
+        const auto old = frozen.constFind(key);
+        if (old != frozen.cend() && sameQuantity(old->first, line.writeOffQty)) {
+            cost = old->second;
+        } else {
+            auto c = costs.constFind(line.itemId);
+            if (c == costs.cend())
+                c = costs.insert(line.itemId, currentUnitCost(connection, shopId, line.itemId));
+            cost = *c;
+        }
+        connection.execute(
+            u"insert into LOsShopDamageClearingLine (dclclearingid, dclshopid, dclitemid, dclShipmentID, dclreasonid, "
+            "dclreasonapplied, dclnote, dclvaluedqty, dclunitcost) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+            {clearingId, shopId, line.itemId, line.shipmentId, optionalId(line.reasonId),
+             optionalId(reasons.effectiveReason(line)), noteValue(line.note), line.writeOffQty, cost});
+    }
+}
+
+bool LineReason::frozenCostHolds() const
+{
+    return unitCost.has_value() && sameQuantity(valuedQty, writeOffQty);
+}
+
+double lineUnitCost(Connection &connection, qint32 shopId, const LineReason &line)
+{
+    return line.frozenCostHolds() ? *line.unitCost : currentUnitCost(connection, shopId, line.itemId);
+}
+
+double clearingValue(Connection &connection, qint32 shopId, const ClearingReasons &reasons)
+{
+    QHash<qint32, double> costs;
+    double total = 0;
+    for (const LineReason &line : reasons.lines) {
+        double cost = 0;
+        if (line.frozenCostHolds()) {
+            cost = *line.unitCost;
+        } else {
+            auto c = costs.constFind(line.itemId);
+            if (c == costs.cend())
+                c = costs.insert(line.itemId, currentUnitCost(connection, shopId, line.itemId));
+            cost = *c;
+        }
+        total += cost * line.writeOffQty;
+    }
+    return total;
+}
+
+} // namespace dmgclr::analysis

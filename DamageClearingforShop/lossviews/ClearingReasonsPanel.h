@@ -1,0 +1,97 @@
+#pragma once
+
+// The reasons and the value of a clearing in the clearing editor, and the line reason in the
+// write-off dialog. Attached to the windows from outside, after their own controls:
+//
+// In the editor: the list gets two columns after its own, "Reason" (8: the reason that
+// applies to the line, "Not given" when none does) and "Value" (9: written-off quantity times
+// the line's cost, frozen when it was saved, else today's); below the list cboClearingReason
+// (the clearing's reason, which applies to every line without one), txtReasonNote (its note)
+// and lblClearingValue (the clearing's total value), after cmdCancel in the tab chain.
+//
+// In the write-off dialog: cboLineReason (the line's own reason, or the clearing's) and
+// txtLineNote, after cmdCancel in the tab chain; a choice applies to the shown line at once.
+//
+// The save asks confirmNotes() before it begins (a reason that needs a note refused without
+// one, naming the line) and calls save() inside its transaction after the detail rows.
+
+#include "analysis/ClearingLines.h"
+
+#include <QHash>
+#include <QObject>
+
+class QComboBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+
+namespace dmgclr {
+
+class Connection;
+class ListView;
+
+class ClearingReasonsPanel : public QObject {
+    Q_OBJECT
+public:
+    // Columns of the editor's list the panel adds.
+    static constexpr int ReasonColumn = 8;
+    static constexpr int ValueColumn = 9;
+
+    // Adds the columns and controls to the editor; the panel is a child of it.
+    ClearingReasonsPanel(QDialog *editor, ListView &list);
+
+    // The panel of an editor, nullptr when it has none.
+    static ClearingReasonsPanel *of(QObject *editor);
+
+    // Reads the clearing's reasons and frozen costs (clearingId 0: a new clearing, none).
+    void load(qint32 clearingId);
+
+    // The note rule over the list as it stands: answers true, or shows the message naming the
+    // line and answers false.
+    bool confirmNotes();
+
+    // Stores the reasons, notes and costs of the listed lines for the clearing (inside the
+    // caller's transaction).
+    void save(Connection &connection, qint32 clearingId);
+
+    // What the editor holds now, one entry per listed line, in list order.
+    analysis::ClearingReasons current() const;
+
+    double totalValue() const { return m_total; }
+
+    // Adds the line reason chooser to the write-off dialog, working on the loaded editor's
+    // selected line. Does nothing when no editor with a panel is loaded.
+    static void attachLineChooser(QDialog *writeOff);
+
+private:
+    struct Line {
+        std::optional<qint32> reasonId;
+        QString note;
+        std::optional<double> unitCost;
+        double valuedQty = 0;
+    };
+
+    void fillReasonChoices(QComboBox *combo, const QString &noneText, std::optional<qint32> keep) const;
+    void refreshRows(int first, int last);
+    void refreshTotal();
+    double costOf(qint32 itemId, const Line &line, double qty);
+    void readCosts(const QList<qint32> &items);
+    QString reasonText(std::optional<qint32> id) const;
+    Line &lineAt(int item);
+    void markChanged();
+
+    QDialog *m_editor;
+    ListView &m_list;
+    QComboBox *m_cboClearingReason;
+    QLineEdit *m_txtReasonNote;
+    QLabel *m_lblClearingValue;
+    QHash<quint64, Line> m_lines;
+    QHash<qint32, analysis::DamageReason> m_reasons;
+    QHash<qint32, double> m_costs;
+    double m_shopPercent = 0;
+    bool m_percentRead = false;
+    double m_total = 0;
+    bool m_updating = false;
+};
+
+} // namespace dmgclr

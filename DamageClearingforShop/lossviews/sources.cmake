@@ -1,0 +1,8 @@
+# The windows of the damage reasons and the loss analysis (dmgclr_windows); their data code
+# is analysis/ (dmgclr_analysis).
+list(APPEND DMGCLR_WINDOWS_SOURCES
+    lossviews/frmDamageReasons.h lossviews/frmDamageReasons.cpp
+    lossviews/frmLossAnalysis.h lossviews/frmLossAnalysis.cpp
+    lossviews/BrowseLossCommands.h lossviews/BrowseLossCommands.cpp
+    lossviews/ClearingReasonsPanel.h lossviews/ClearingReasonsPanel.cpp
+)
