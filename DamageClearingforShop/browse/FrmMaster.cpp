@@ -5,7 +5,7 @@
 #include "clearing/ClearingStore.h"
 #include "services/ModuleContext.h"
 #include "lossviews/BrowseLossCommands.h"
-#include "module/InputHelpers.h"
+#include "inputs/InputHelpers.h"
 #include "module/basShopClearing.h"
 #include "base/ComponentRegistry.h"
 #include "base/Convert.h"

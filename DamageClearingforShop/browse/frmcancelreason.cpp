@@ -5,7 +5,7 @@
 #include "browse/FrmMaster.h"
 #include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
-#include "module/InputHelpers.h"
+#include "inputs/InputHelpers.h"
 #include "base/ComponentRegistry.h"
 #include "platform/Keystrokes.h"
 #include "base/ModuleError.h"

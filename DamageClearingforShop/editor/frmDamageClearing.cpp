@@ -9,7 +9,7 @@
 #include "editor/frmWriteOff.h"
 #include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
-#include "module/InputHelpers.h"
+#include "inputs/InputHelpers.h"
 #include "module/basShopClearing.h"
 #include "base/ComponentRegistry.h"
 #include "base/Convert.h"
@@ -429,6 +429,10 @@ void frmDamageClearing::OpenWriteOff()
                      m_list->subItem(i, WriteOffColumn)});
     ModuleForms &forms = moduleForms();
     frmWriteOff &dialog = forms.writeOff();
+    // The line's reason and note, after the dialog's own controls: the editor's reasons
+    // keep them for the row the dialog shows.
+    if (ClearingReasonsPanel *reasons = ClearingReasonsPanel::of(this))
+        reasons->attachLineChooser(&dialog);
     connect(&dialog, &frmWriteOff::rowShown, this, [this](qint32 row) { showWriteOffRow(row); });
     connect(&dialog, &frmWriteOff::quantityConfirmed, this,
             [this](qint32 row, const QString &quantity, bool changed) { takeWriteOff(row, quantity, changed); });

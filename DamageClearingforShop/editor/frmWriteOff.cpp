@@ -3,9 +3,8 @@
 #include "ui_frmWriteOff.h"
 
 #include "clearing/WriteOffRule.h"
-#include "lossviews/ClearingReasonsPanel.h"
 #include "services/ModuleContext.h"
-#include "module/InputHelpers.h"
+#include "inputs/InputHelpers.h"
 #include "base/ComponentRegistry.h"
 #include "base/Convert.h"
 #include "widgets/EnterPressesButtons.h"
@@ -67,8 +66,6 @@ frmWriteOff::frmWriteOff(QWidget *parent) : QDialog(parent), ui(std::make_unique
     ui->cmdOk->installEventFilter(this);
     // Enter on OK moves the focus on (Enter-as-Tab); it does not press it.
     ui->cmdOk->setProperty(EnterMovesOnProperty, true);
-    // The line's reason, after the dialog's own controls.
-    ClearingReasonsPanel::attachLineChooser(this);
 
     Form_Load();
 }

@@ -6,7 +6,6 @@
 #include "editor/frmDamageClearing.h"
 #include "editor/frmWriteOff.h"
 #include "printing/frmPrint.h"
-#include "entry/ModuleForms.h"
 #include "base/Convert.h"
 #include "platform/ListView.h"
 #include "base/MsgBox.h"
@@ -301,8 +300,7 @@ void ClearingReasonsPanel::save(Connection &connection, qint32 clearingId)
 
 void ClearingReasonsPanel::attachLineChooser(QDialog *writeOff)
 {
-    frmDamageClearing *editor = moduleForms().loadedDamageClearing();
-    ClearingReasonsPanel *panel = of(editor);
+    ClearingReasonsPanel *panel = this;
     auto *fields = writeOff->findChild<QGridLayout *>(u"layoutFields"_s);
     QPushButton *cancel = writeOff->findChild<QPushButton *>(u"cmdCancel"_s);
     if (!panel || !fields)

@@ -59,9 +59,9 @@ public:
 
     double totalValue() const { return m_total; }
 
-    // Adds the line reason chooser to the write-off dialog, working on the loaded editor's
-    // selected line. Does nothing when no editor with a panel is loaded.
-    static void attachLineChooser(QDialog *writeOff);
+    // Adds the line reason chooser to the write-off dialog the editor opens, working on the
+    // editor's selected line (the row the dialog shows).
+    void attachLineChooser(QDialog *writeOff);
 
 private:
     struct Line {

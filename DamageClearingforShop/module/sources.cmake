@@ -1,11 +1,10 @@
-list(APPEND DMGCLR_CORE_SOURCES
+# dmgclr_routines: the module's routines without widgets (rights and user names, exchange
+# rates, list layouts and the browse row, the settings file, the closed period).
+list(APPEND DMGCLR_SOURCES
     module/basShopClearing.h
     module/Rights.cpp
     module/ExchangeRates.cpp
     module/ListLayout.cpp
     module/SettingsFile.cpp
     module/ClosedPeriod.h module/ClosedPeriod.cpp
-)
-list(APPEND DMGCLR_GUI_SOURCES
-    module/InputHelpers.h module/InputHelpers.cpp
 )

@@ -16,15 +16,16 @@ set(allowed_database/postgresql base database database/postgresql)
 set(allowed_database/setup      base database database/sqlite database/postgresql database/setup)
 set(database_all database database/sqlite database/postgresql database/setup)
 set(allowed_services            base platform ${database_all} services)
-# The routines; module/ also holds the routines that work on widgets (input helpers).
-set(allowed_module              base platform widgets ${database_all} services module)
+# The routines, and those that work on a window's input controls.
+set(allowed_module              base platform ${database_all} services module)
+set(allowed_inputs              base platform widgets ${database_all} services module inputs)
 # Window-less layers above the routines: no widgets, and not each other.
 set(allowed_clearing            base platform ${database_all} services module clearing)
 set(allowed_report              base platform ${database_all} services module report)
 # Damage reasons, line values and the loss analysis: above the clearing layer, no widgets.
 set(allowed_analysis            base platform ${database_all} services module clearing analysis)
 # The windows and the public class: everything of the component.
-set(windows_all base platform widgets ${database_all} services module clearing report analysis
+set(windows_all base platform widgets ${database_all} services module inputs clearing report analysis
                 browse editor printing lossviews entry)
 set(allowed_browse              ${windows_all})
 set(allowed_editor              ${windows_all})

@@ -1,6 +1,6 @@
 // Enter-as-Tab and the required-field check on real controls.
 
-#include "module/InputHelpers.h"
+#include "inputs/InputHelpers.h"
 #include "base/ModuleError.h"
 #include "base/MsgBox.h"
 

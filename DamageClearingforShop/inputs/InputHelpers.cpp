@@ -1,4 +1,4 @@
-#include "module/InputHelpers.h"
+#include "inputs/InputHelpers.h"
 #include "base/ModuleConstants.h"
 
 #include "platform/Keystrokes.h"
