@@ -592,12 +592,7 @@ QString FrmMaster::cancelledReason(const QString &clearingId)
     const auto known = m_reasons.constFind(clearingId);
     if (known != m_reasons.cend())
         return *known;
-    ModuleContext &context = moduleContext();
-    auto rs = context.connection().open(
-        u"select dchCancelledRemarks from LOsShopDamageClearingHeader where dchclearingid = ? and dchshopid = ?"_s,
-        CursorType::ForwardOnly, LockType::ReadOnly, {QVariant(clearingId.toLongLong()), context.intShopID});
-    const QString reason = rs->eof() ? QString() : convert::toText(rs->field(0));
-    rs->close();
+    const QString reason = ClearingStore::ofModule().cancelReason(clearingId.toInt());
     m_reasons.insert(clearingId, reason);
     return reason;
 }

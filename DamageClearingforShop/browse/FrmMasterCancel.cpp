@@ -103,7 +103,7 @@ void FrmMaster::CmdDelete_Click()
 
             context.strMode = u"E"_s;
             qint32 noNewId = 0;
-            UpdateEditedRow(grid, strsql, u" dchclearingid = "_s + QString::number(clearing.id), noNewId);
+            UpdateEditedRow(grid, strsql, ClearingStore::listRowCondition(clearing.id), noNewId);
             {
                 // Painting every cancelled row tells the views once, not cell by cell.
                 FlexGrid::RedrawOff redrawOff(grid);

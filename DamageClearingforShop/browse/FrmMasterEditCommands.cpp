@@ -3,6 +3,7 @@
 #include "browse/FrmMaster.h"
 #include "ui_FrmMaster.h"
 
+#include "clearing/ClearingStore.h"
 #include "editor/frmDamageClearing.h"
 #include "services/ModuleContext.h"
 #include "entry/ModuleForms.h"
@@ -107,7 +108,7 @@ void FrmMaster::CmdEdit_Click()
 void FrmMaster::ShowSavedClearing(const SavedClearing &saved)
 {
     qint32 id = saved.ref.id;
-    UpdateEditedRow(*m_grid, strsql, u" dchclearingid = "_s + QString::number(id), id);
+    UpdateEditedRow(*m_grid, strsql, ClearingStore::listRowCondition(id), id);
     ui->CmdEdit->setEnabled(true);
     ui->CmdDelete->setEnabled(true);
     // Painting every cancelled row tells the views once, not cell by cell.

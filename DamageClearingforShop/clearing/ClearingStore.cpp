@@ -23,7 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString HeaderTable = u"LOsShopDamageClearingHeader"_s;
 const QString Source = u"frmDamageClearing"_s;
 
 // Editor list columns (serial, item code, description, damaged, write-off, shipment, item,
@@ -187,6 +186,11 @@ QString ClearingStore::listQuery(const QDateTime &from) const
            + convert::formatDate(from, u"yyyymmdd"_s) + u"' order by dchclearingid "_s;
 }
 
+QString ClearingStore::listRowCondition(qint32 clearingId)
+{
+    return u" dchclearingid = "_s + QString::number(clearingId);
+}
+
 ClearingHeader ClearingStore::header(qint32 clearingId)
 {
     auto rs = m_context.connection().open(u"select * from LOsShopDamageClearingHeader where "_s
@@ -202,6 +206,16 @@ ClearingHeader ClearingStore::header(qint32 clearingId)
     h.cancelReason = convert::toText(rs->field(u"dchCancelledRemarks"));
     rs->close();
     return h;
+}
+
+QString ClearingStore::cancelReason(qint32 clearingId)
+{
+    auto rs = m_context.connection().open(
+        u"select dchCancelledRemarks from LOsShopDamageClearingHeader where dchclearingid = ? and dchshopid = ?"_s,
+        CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, m_context.intShopID});
+    const QString reason = rs->eof() ? QString() : convert::toText(rs->field(0));
+    rs->close();
+    return reason;
 }
 
 bool ClearingStore::isCancelled(clsCoreDb &coreDb, qint32 clearingId)
@@ -276,7 +290,7 @@ SaveResult ClearingStore::save(const ClearingDraft &draft, clsAuditKit &audit)
         // A shop's clearing numbers stay unique: the number shown when the window opened may
         // have been stored by another till meanwhile. With the table locked for new rows,
         // the next free number cannot be taken by anyone else before the commit.
-        con.lockForNewRows(HeaderTable);
+        con.lockForNewRows(ListTable);
         if (number.isEmpty() || numberTaken(number)) {
             const QString next = nextNumber();
             if (!number.isEmpty())

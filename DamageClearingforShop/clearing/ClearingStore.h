@@ -83,9 +83,13 @@ public:
     // "No" for cancelled) over the shop's clearings dated after `from`, in id order.
     static inline const QString ListTable = QStringLiteral("LOsShopDamageClearingHeader");
     QString listQuery(const QDateTime &from) const;
+    // The condition that picks one clearing's row out of the list query (" dchclearingid = N").
+    static QString listRowCondition(qint32 clearingId);
 
     // The header of a clearing; raises 3021 when it does not exist.
     ClearingHeader header(qint32 clearingId);
+    // The reason a clearing of the shop was cancelled with ("" when none, or no such clearing).
+    QString cancelReason(qint32 clearingId);
     // Whether the shop's clearing is cancelled, asked through the database service.
     bool isCancelled(clsCoreDb &coreDb, qint32 clearingId);
     // Fills the editor's list with every stock row of the shop holding bad stock, each

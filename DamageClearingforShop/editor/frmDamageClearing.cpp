@@ -209,7 +209,7 @@ void frmDamageClearing::showCancelledState()
     m_cancelledBand->setVisible(cancelled);
     if (!cancelled)
         return;
-    const QString reason = ClearingStore::ofModule().header(m_clearing.id).cancelReason.trimmed();
+    const QString reason = ClearingStore::ofModule().cancelReason(m_clearing.id).trimmed();
     m_cancelledBand->setText(u"CANCELLED: "_s + (reason.isEmpty() ? u"(no reason given)"_s : reason));
 }
 
