@@ -28,6 +28,20 @@ struct DamageReason {
     bool retired = false;
 };
 
+// A choice of reason as a window offers it: id 0 is "no reason of its own".
+struct ReasonChoice {
+    qint32 id = 0;
+    QString text;
+};
+
+// What a line's reason chooser shows: the choices in order, the line's own reason (0: none)
+// and its note.
+struct LineReasonChoice {
+    QList<ReasonChoice> choices;
+    qint32 reasonId = 0;
+    QString note;
+};
+
 // The company's reasons ordered by code; retired ones only when asked for.
 QList<DamageReason> loadReasons(Connection &connection, qint32 companyId, bool includeRetired);
 

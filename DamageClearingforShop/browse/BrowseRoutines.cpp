@@ -2,7 +2,6 @@
 #include "base/ModuleConstants.h"
 
 #include "browse/FrmMaster.h"
-#include "entry/ModuleForms.h"
 #include "module/basShopClearing.h"
 #include "platform/FlexGrid.h"
 #include "base/ModuleError.h"
@@ -20,7 +19,7 @@ namespace {
 
 void MarkCancelledRows()
 {
-    FrmMaster *browse = moduleForms().loadedFrmMaster();
+    FrmMaster *browse = FrmMaster::slot().loaded();
     if (!browse)
         throw objectNotSet();
     FlexGrid &grid = browse->flexMaster();
@@ -31,7 +30,7 @@ void MarkCancelledRows()
 
 void UpdateEditedRow(const QString &condition, qint32 &clearingId)
 {
-    FrmMaster *browse = moduleForms().loadedFrmMaster();
+    FrmMaster *browse = FrmMaster::slot().loaded();
     if (!browse) {
         fnReportError(ModuleNameShopClearing, u"UpdateEditedRow"_s, objectNotSet());
         return;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The module routines that work on the browse window's grid, in the form the other windows
-// call them: on the loaded FrmMaster (moduleForms().loadedFrmMaster()), with no grid to pass.
+// call them: on the loaded FrmMaster (FrmMaster::slot().loaded()), with no grid to pass.
 
 #include <QString>
 

@@ -39,6 +39,12 @@
 
 namespace dmgclr {
 
+WindowSlot<FrmMaster> &FrmMaster::slot()
+{
+    thread_local WindowSlot<FrmMaster> window;
+    return window;
+}
+
 using namespace Qt::StringLiterals;
 
 namespace {

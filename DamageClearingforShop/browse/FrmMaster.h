@@ -12,6 +12,7 @@
 // with what had been done. Two keys belong to the whole window, whatever control has the
 // focus (Ctrl+D puts the focus on the grid, Ctrl+Enter runs New while New is enabled).
 
+#include "widgets/WindowSlot.h"
 #include "clearing/Clearing.h"
 #include "platform/FlexGrid.h"
 
@@ -40,11 +41,19 @@ class FrmMaster;
 namespace dmgclr {
 
 class clsCoreGen;
+class frmcancelreason;
 class FlexGridView;
 
 class FrmMaster : public QDialog {
     Q_OBJECT
 public:
+    // The browse window of this thread.
+    static WindowSlot<FrmMaster> &slot();
+    // The reason window of a cancellation, loaded on first use after an unload. The reason it
+    // takes goes to the loaded browse window's strCancelReason, which is emptied as it loads
+    // (also where the platform does not activate the window).
+    static frmcancelreason &cancelReasonWindow();
+
     explicit FrmMaster(QWidget *parent = nullptr);
     ~FrmMaster() override;
 

@@ -16,7 +16,6 @@
 #include "clearing/ClearingStore.h"
 #include "browse/frmcancelreason.h"
 #include "services/ModuleContext.h"
-#include "entry/ModuleForms.h"
 #include "module/basShopClearing.h"
 #include "base/Convert.h"
 #include "widgets/FlexGridView.h"
@@ -87,9 +86,9 @@ void FrmMaster::CmdDelete_Click()
         if (answer == vbYes) {
             const qint32 row = grid.row();
 
-            frmcancelreason &reasonWindow = moduleForms().frmCancelReason();
+            frmcancelreason &reasonWindow = cancelReasonWindow();
             showModal(&reasonWindow, nullptr);
-            moduleForms().unloadFrmCancelReason();
+            frmcancelreason::slot().unload();
             QApplication::processEvents();
             if (grid.row() != row)
                 grid.setRow(row);
@@ -129,6 +128,20 @@ void FrmMaster::CmdDelete_Click()
         fnReportError(u"FrmMaster"_s, u"CmdDelete_Click "_s, error);
         pointers(Pointer::Default);
     }
+}
+
+frmcancelreason &FrmMaster::cancelReasonWindow()
+{
+    WindowSlot<frmcancelreason> &slot = frmcancelreason::slot();
+    if (frmcancelreason *loaded = slot.loaded())
+        return *loaded;
+    frmcancelreason &window = slot.load();
+    if (FrmMaster *browse = FrmMaster::slot().loaded()) {
+        browse->strCancelReason.clear();
+        connect(&window, &frmcancelreason::reasonTaken, browse,
+                [browse](const QString &reason) { browse->strCancelReason = reason; });
+    }
+    return window;
 }
 
 } // namespace dmgclr

@@ -6,7 +6,6 @@
 #include "clearing/ClearingStore.h"
 #include "editor/frmDamageClearing.h"
 #include "services/ModuleContext.h"
-#include "entry/ModuleForms.h"
 #include "module/basShopClearing.h"
 #include "base/Convert.h"
 #include "widgets/ModalWindows.h"
@@ -48,13 +47,13 @@ QString currentUserName(const QString &table)
 // unloads it once closed. Answers the clearing as saved, if a save went through.
 std::optional<SavedClearing> showEditor(FrmMaster *owner, const ClearingRef &clearing)
 {
-    ModuleForms &forms = moduleForms();
-    frmDamageClearing &editor = forms.damageClearing(clearing);
+    WindowSlot<frmDamageClearing> &slot = frmDamageClearing::slot();
+    frmDamageClearing &editor = slot.load(clearing);
     showModal(&editor, owner);
     std::optional<SavedClearing> saved;
-    if (forms.loadedDamageClearing() == &editor)
+    if (slot.loaded() == &editor)
         saved = editor.savedClearing();
-    forms.unloadDamageClearing();
+    slot.unload();
     // The browse window is the active window again (a platform without a window manager
     // does not hand the activation back by itself); its window keys depend on it.
     owner->activateWindow();

@@ -2,7 +2,6 @@
 
 #include "browse/FrmMaster.h"
 
-#include "entry/ModuleForms.h"
 #include "widgets/ModalWindows.h"
 #include "report/PrintOutput.h"
 #include "report/PrintSettings.h"
@@ -21,7 +20,7 @@ using namespace Qt::StringLiterals;
 void FrmMaster::cmdPreview_Click()
 {
     const qint16 printToScreen = settingStrict(QStringLiteral("printtoscreen"), printSettingsFile());
-    QPointer<frmPrint> dialog = &moduleForms().frmPrint(this);
+    QPointer<frmPrint> dialog = &frmPrint::slot().load(this);
     // The dialog is handed the clearing once and asks for the text report through a signal.
     dialog->setClearing(currentClearing());
     connect(dialog, &frmPrint::printBill, this, [this](qint32 clearingId, bool toScreen) { PrintBill(clearingId, toScreen); });
@@ -30,8 +29,8 @@ void FrmMaster::cmdPreview_Click()
     else if (printToScreen != 2)
         dialog->optPrint()->setChecked(true);
     showModal(dialog, this);
-    if (dialog && moduleForms().loadedFrmPrint() == dialog)
-        moduleForms().unloadFrmPrint();
+    if (dialog && frmPrint::slot().loaded() == dialog)
+        frmPrint::slot().unloadLater();
 }
 
 void FrmMaster::PrintBill(qint32 prnpoNo, bool toScreen)

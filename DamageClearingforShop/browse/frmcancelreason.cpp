@@ -2,9 +2,7 @@
 
 #include "ui_frmcancelreason.h"
 
-#include "browse/FrmMaster.h"
 #include "services/ModuleContext.h"
-#include "entry/ModuleForms.h"
 #include "inputs/InputHelpers.h"
 #include "base/ComponentRegistry.h"
 #include "platform/Keystrokes.h"
@@ -23,6 +21,12 @@
 
 namespace dmgclr {
 
+WindowSlot<frmcancelreason> &frmcancelreason::slot()
+{
+    thread_local WindowSlot<frmcancelreason> window;
+    return window;
+}
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -36,15 +40,6 @@ constexpr int TwipsPerPixel = 15;
 const QString FormCaption = u"Reason for deletion"_s;
 
 constexpr int Apostrophe = 39;
-
-// The browse window the reason is handed to.
-FrmMaster &browseWindow()
-{
-    FrmMaster *browse = moduleForms().loadedFrmMaster();
-    if (!browse)
-        throw objectNotSet();
-    return *browse;
-}
 
 bool isBlank(const QString &text)
 {
@@ -66,10 +61,6 @@ frmcancelreason::frmcancelreason(QWidget *parent) : QDialog(parent), ui(std::mak
     if (!context.objThemeKit)
         throw objectNotSet();
     context.objThemeKit->Applyformcolor(this);
-    // A reason confirmed for an earlier clearing never carries over, also on a platform
-    // that does not activate the window.
-    if (FrmMaster *browse = moduleForms().loadedFrmMaster())
-        browse->strCancelReason.clear();
 }
 
 frmcancelreason::~frmcancelreason() = default;
@@ -79,7 +70,7 @@ QPushButton *frmcancelreason::cmdOk() const { return ui->cmdOk; }
 
 void frmcancelreason::Form_Activate()
 {
-    browseWindow().strCancelReason.clear();
+    emit reasonTaken(QString());
     // The size is given for the whole window; the frame's share comes off the client area.
     const int frameWidth = frameGeometry().width() - width();
     const int frameHeight = frameGeometry().height() - height();
@@ -97,7 +88,7 @@ void frmcancelreason::cmdOk_Click()
         ui->txtcanreason->setFocus(Qt::OtherFocusReason);
         return;
     }
-    browseWindow().strCancelReason = reason;
+    emit reasonTaken(reason);
     ui->cmdOk->setEnabled(false);
     done(QDialog::Accepted);
 }

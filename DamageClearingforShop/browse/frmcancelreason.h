@@ -1,9 +1,9 @@
 #pragma once
 
 // frmcancelreason: the small window in which the user gives the reason for cancelling a
-// clearing. The browse window's Delete command shows it modally; the confirmed reason goes
-// back only through FrmMaster::strCancelReason (emptied when this window loads and each time
-// it is activated).
+// clearing. The browse window's Delete command shows it modally. The window answers only
+// through reasonTaken: an empty reason each time it is activated, the confirmed reason on
+// OK (the browse window keeps it in FrmMaster::strCancelReason).
 //
 // The reason box takes at most 200 characters; a typed apostrophe is dropped and Enter moves
 // on to OK. OK is enabled while the box holds more than blanks (refreshed on each key
@@ -14,6 +14,7 @@
 //
 // Each event traps its failures and reports them under "frmcancelreason" and its own name.
 
+#include "widgets/WindowSlot.h"
 #include <QDialog>
 
 #include <functional>
@@ -33,6 +34,9 @@ class clsCoreGen;
 class frmcancelreason : public QDialog {
     Q_OBJECT
 public:
+    // The reason window of this thread.
+    static WindowSlot<frmcancelreason> &slot();
+
     // Loads the window: its own general component and the suite's colours. A failure (no
     // colouring component) reaches the code that loads the window.
     explicit frmcancelreason(QWidget *parent = nullptr);
@@ -42,6 +46,10 @@ public:
     QPushButton *cmdOk() const;
 
     void cmdOk_Click();
+
+signals:
+    // The reason as it now stands: empty on activation, as typed once OK takes it.
+    void reasonTaken(const QString &reason);
 
 public slots:
     // A close from code (a watcher, the end of a script) goes the way of the close box and

@@ -1,4 +1,6 @@
-list(APPEND DMGCLR_GUI_SOURCES
+# dmgclr_browse: the browse window and the reason window of a cancellation; it opens the
+# editor, the print dialog and the loss views.
+list(APPEND DMGCLR_SOURCES
     browse/FrmMaster.h browse/FrmMaster.cpp browse/FrmMaster.ui
     browse/BrowseRoutines.h browse/BrowseRoutines.cpp
     browse/FrmMasterEditCommands.cpp

@@ -8,11 +8,8 @@
 #include "lossviews/ClearingReasonsPanel.h"
 #include "editor/frmWriteOff.h"
 #include "services/ModuleContext.h"
-#include "entry/ModuleForms.h"
 #include "inputs/InputHelpers.h"
 #include "module/basShopClearing.h"
-#include "base/ComponentRegistry.h"
-#include "base/Convert.h"
 #include "base/ComponentRegistry.h"
 #include "base/Convert.h"
 #include "widgets/EnterPressesButtons.h"
@@ -41,6 +38,12 @@
 
 
 namespace dmgclr {
+
+WindowSlot<frmDamageClearing> &frmDamageClearing::slot()
+{
+    thread_local WindowSlot<frmDamageClearing> window;
+    return window;
+}
 
 using namespace Qt::StringLiterals;
 
@@ -103,7 +106,9 @@ frmDamageClearing::frmDamageClearing(const ClearingRef &clearing, QWidget *paren
     m_list->addColumnHeader(u"Unit"_s, 1350, ListView::AlignLeft);
     ui->lvwItems->setList(m_list);
     // Reasons and value: two list columns and the controls after the window's own.
-    new ClearingReasonsPanel(this, *m_list);
+    auto *reasons = new ClearingReasonsPanel(this, *m_list);
+    reasons->placeIn(*ui->layoutButtons, ui->cmdCancel);
+    connect(reasons, &ClearingReasonsPanel::changed, this, [this] { blnItemChange = true; });
 
     // The pop-up menu of the list.
     m_mnupopup = new QMenu(u"&Popup"_s, this);
@@ -427,18 +432,25 @@ void frmDamageClearing::OpenWriteOff()
     for (qint32 i = 1; i <= count; ++i)
         rows.append({m_list->itemText(i), m_list->subItem(i, DescriptionColumn), m_list->subItem(i, DamageColumn),
                      m_list->subItem(i, WriteOffColumn)});
-    ModuleForms &forms = moduleForms();
-    frmWriteOff &dialog = forms.writeOff();
-    // The line's reason and note, after the dialog's own controls: the editor's reasons
-    // keep them for the row the dialog shows.
-    if (ClearingReasonsPanel *reasons = ClearingReasonsPanel::of(this))
-        reasons->attachLineChooser(&dialog);
-    connect(&dialog, &frmWriteOff::rowShown, this, [this](qint32 row) { showWriteOffRow(row); });
+    frmWriteOff &dialog = frmWriteOff::slot().load();
+    // The line's reason and note: the editor's reasons keep them for the row the dialog shows.
+    ClearingReasonsPanel *reasons = ClearingReasonsPanel::of(this);
+    connect(&dialog, &frmWriteOff::rowShown, this, [this, reasons, &dialog](qint32 row) {
+        showWriteOffRow(row);
+        if (reasons)
+            dialog.showLineReason(reasons->lineReasonChoice(row));
+    });
+    if (reasons) {
+        connect(&dialog, &frmWriteOff::lineReasonChosen, reasons,
+                [reasons](qint32 row, qint32 reasonId, const QString &note) { reasons->setLineReason(row, reasonId, note); });
+    }
     connect(&dialog, &frmWriteOff::quantityConfirmed, this,
             [this](qint32 row, const QString &quantity, bool changed) { takeWriteOff(row, quantity, changed); });
     dialog.open(rows, selected);
+    if (reasons)
+        dialog.showLineReason(reasons->lineReasonChoice(selected));
     showModal(&dialog, nullptr);
-    forms.unloadWriteOff();
+    frmWriteOff::slot().unload();
 }
 
 void frmDamageClearing::showWriteOffRow(qint32 row)

@@ -14,6 +14,7 @@
 // number or clearing, exchange-rate text). Its first activation records the input controls
 // for the "Save Changes?" question and, in edit mode, reads the clearing afresh.
 
+#include "widgets/WindowSlot.h"
 #include "clearing/Clearing.h"
 
 #include <QDialog>
@@ -43,6 +44,9 @@ class clsCoreGen;
 class frmDamageClearing : public QDialog {
     Q_OBJECT
 public:
+    // The clearing editor of this thread.
+    static WindowSlot<frmDamageClearing> &slot();
+
     // Opens the clearing given (a new one when its id is 0).
     explicit frmDamageClearing(const ClearingRef &clearing = {}, QWidget *parent = nullptr);
     ~frmDamageClearing() override;

@@ -16,11 +16,20 @@
 #include "services/clsCoreGen.h"
 #include "services/clsThemeKit.h"
 
+#include <QComboBox>
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
 namespace dmgclr {
+
+WindowSlot<frmWriteOff> &frmWriteOff::slot()
+{
+    thread_local WindowSlot<frmWriteOff> window;
+    return window;
+}
 
 using namespace Qt::StringLiterals;
 
@@ -67,7 +76,41 @@ frmWriteOff::frmWriteOff(QWidget *parent) : QDialog(parent), ui(std::make_unique
     // Enter on OK moves the focus on (Enter-as-Tab); it does not press it.
     ui->cmdOk->setProperty(EnterMovesOnProperty, true);
 
+    addLineReasonChooser();
     Form_Load();
+}
+
+void frmWriteOff::addLineReasonChooser()
+{
+    m_cboLineReason = new QComboBox(this);
+    m_cboLineReason->setObjectName(u"cboLineReason"_s);
+    m_txtLineNote = new QLineEdit(this);
+    m_txtLineNote->setObjectName(u"txtLineNote"_s);
+    m_txtLineNote->setMaxLength(200);
+    const int row = ui->layoutFields->rowCount();
+    ui->layoutFields->addWidget(new QLabel(u"Reason :"_s, this), row, 0);
+    ui->layoutFields->addWidget(m_cboLineReason, row, 1, 1, 2);
+    ui->layoutFields->addWidget(new QLabel(u"Note :"_s, this), row + 1, 0);
+    ui->layoutFields->addWidget(m_txtLineNote, row + 1, 1, 1, 2);
+    QWidget::setTabOrder(ui->cmdCancel, m_cboLineReason);
+    QWidget::setTabOrder(m_cboLineReason, m_txtLineNote);
+
+    const auto answer = [this] {
+        if (m_current >= 1)
+            emit lineReasonChosen(m_current, m_cboLineReason->currentData().toInt(), m_txtLineNote->text());
+    };
+    connect(m_cboLineReason, &QComboBox::activated, this, answer);
+    connect(m_txtLineNote, &QLineEdit::textEdited, this, answer);
+}
+
+void frmWriteOff::showLineReason(const analysis::LineReasonChoice &choice)
+{
+    m_cboLineReason->clear();
+    for (const analysis::ReasonChoice &reason : choice.choices)
+        m_cboLineReason->addItem(reason.text, reason.id);
+    const int at = m_cboLineReason->findData(choice.reasonId);
+    m_cboLineReason->setCurrentIndex(at < 0 ? 0 : at);
+    m_txtLineNote->setText(choice.note);
 }
 
 frmWriteOff::~frmWriteOff() = default;

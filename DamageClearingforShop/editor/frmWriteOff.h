@@ -4,14 +4,20 @@
 // damaged stock to clear. It is handed the rows of the editor's list as values (open()) and
 // answers through signals: the row it shows (rowShown) and each quantity confirmed with OK
 // ("0.000", quantityConfirmed), after which it moves on to the next row, closing after the
-// last. It never touches the database nor another window's controls.
+// last. Below its own fields, cboLineReason and txtLineNote (after cmdCancel in the tab chain)
+// show the shown line's own reason and note as the editor hands them over (showLineReason);
+// a choice or a note typed is answered at once (lineReasonChosen). It never touches the
+// database nor another window's controls.
 
+#include "analysis/DamageReasons.h"
+#include "widgets/WindowSlot.h"
 #include <QDialog>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -35,6 +41,9 @@ struct WriteOffRow {
 class frmWriteOff : public QDialog {
     Q_OBJECT
 public:
+    // The write-off dialog of this thread.
+    static WindowSlot<frmWriteOff> &slot();
+
     explicit frmWriteOff(QWidget *parent = nullptr);
     ~frmWriteOff() override;
 
@@ -55,6 +64,10 @@ public:
     void open(const QList<WriteOffRow> &rows, qint32 current);
     // The row (from 1) shown.
     qint32 currentRow() const { return m_current; }
+    // The reason and note of the line shown.
+    void showLineReason(const analysis::LineReasonChoice &choice);
+    QComboBox *cboLineReason() const { return m_cboLineReason; }
+    QLineEdit *txtLineNote() const { return m_txtLineNote; }
 
 signals:
     // The dialog now shows row `row` (from 1): the editor selects it.
@@ -62,6 +75,8 @@ signals:
     // OK wrote `quantity` ("0.000") for row `row`; `changed` when the fields differ from what
     // was last remembered (the user changed a value).
     void quantityConfirmed(qint32 row, const QString &quantity, bool changed);
+    // The user chose a reason (0: the clearing's) or typed a note for row `row`.
+    void lineReasonChosen(qint32 row, qint32 reasonId, const QString &note);
 
 public:
 
@@ -82,6 +97,7 @@ protected:
 
 private:
     void Form_Load();
+    void addLineReasonChooser();
     void Form_Activate();
     // Shows row m_current in the four fields (the editor selects it).
     void ShowCurrent();
@@ -99,6 +115,8 @@ private:
     QString m_tag;
     QList<WriteOffRow> m_rows;
     qint32 m_current = 0;
+    QComboBox *m_cboLineReason = nullptr;
+    QLineEdit *m_txtLineNote = nullptr;
 };
 
 } // namespace dmgclr

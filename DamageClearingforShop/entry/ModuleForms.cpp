@@ -2,105 +2,38 @@
 
 #include "browse/FrmMaster.h"
 #include "browse/frmcancelreason.h"
-#include "printing/frmPrint.h"
 #include "editor/frmDamageClearing.h"
 #include "editor/frmWriteOff.h"
+#include "printing/frmPrint.h"
 
 namespace dmgclr {
 
-FrmMaster &ModuleForms::frmMaster()
-{
-    if (!m_frmMaster)
-        m_frmMaster = new FrmMaster();
-    return *m_frmMaster;
-}
+FrmMaster &ModuleForms::frmMaster() { return FrmMaster::slot().load(); }
+FrmMaster *ModuleForms::loadedFrmMaster() const { return FrmMaster::slot().loaded(); }
+void ModuleForms::unloadFrmMaster() { FrmMaster::slot().unload(); }
 
-void ModuleForms::unloadFrmMaster()
-{
-    delete m_frmMaster.data();
-}
+frmcancelreason &ModuleForms::frmCancelReason() { return FrmMaster::cancelReasonWindow(); }
+frmcancelreason *ModuleForms::loadedFrmCancelReason() const { return frmcancelreason::slot().loaded(); }
+void ModuleForms::unloadFrmCancelReason() { frmcancelreason::slot().unload(); }
 
-FrmMaster *ModuleForms::loadedFrmMaster() const
-{
-    return m_frmMaster.data();
-}
-
-frmcancelreason &ModuleForms::frmCancelReason()
-{
-    if (!m_frmCancelReason)
-        m_frmCancelReason = new frmcancelreason();
-    return *m_frmCancelReason;
-}
-
-frmcancelreason *ModuleForms::loadedFrmCancelReason() const
-{
-    return m_frmCancelReason;
-}
-
-void ModuleForms::unloadFrmCancelReason()
-{
-    delete m_frmCancelReason.data();
-}
-
-dmgclr::frmPrint &ModuleForms::frmPrint(QWidget *owner)
-{
-    if (!m_frmPrint)
-        m_frmPrint = new dmgclr::frmPrint(owner);
-    return *m_frmPrint;
-}
-
-dmgclr::frmPrint *ModuleForms::loadedFrmPrint() const
-{
-    return m_frmPrint.data();
-}
-
-void ModuleForms::unloadFrmPrint()
-{
-    dmgclr::frmPrint *dialog = m_frmPrint.data();
-    m_frmPrint.clear();
-    if (dialog) {
-        dialog->hide();
-        dialog->deleteLater();
-    }
-}
+dmgclr::frmPrint &ModuleForms::frmPrint(QWidget *owner) { return dmgclr::frmPrint::slot().load(owner); }
+dmgclr::frmPrint *ModuleForms::loadedFrmPrint() const { return dmgclr::frmPrint::slot().loaded(); }
+void ModuleForms::unloadFrmPrint() { dmgclr::frmPrint::slot().unloadLater(); }
 
 frmDamageClearing &ModuleForms::damageClearing(const ClearingRef &clearing)
 {
-    if (!m_damageClearing)
-        m_damageClearing = new frmDamageClearing(clearing);
-    return *m_damageClearing;
+    return frmDamageClearing::slot().load(clearing);
 }
+frmDamageClearing *ModuleForms::loadedDamageClearing() const { return frmDamageClearing::slot().loaded(); }
+void ModuleForms::unloadDamageClearing() { frmDamageClearing::slot().unload(); }
 
-frmDamageClearing *ModuleForms::loadedDamageClearing() const
-{
-    return m_damageClearing;
-}
-
-void ModuleForms::unloadDamageClearing()
-{
-    delete m_damageClearing.data();
-}
-
-frmWriteOff &ModuleForms::writeOff()
-{
-    if (!m_writeOff)
-        m_writeOff = new frmWriteOff();
-    return *m_writeOff;
-}
-
-frmWriteOff *ModuleForms::loadedWriteOff() const
-{
-    return m_writeOff;
-}
-
-void ModuleForms::unloadWriteOff()
-{
-    delete m_writeOff.data();
-}
+frmWriteOff &ModuleForms::writeOff() { return frmWriteOff::slot().load(); }
+frmWriteOff *ModuleForms::loadedWriteOff() const { return frmWriteOff::slot().loaded(); }
+void ModuleForms::unloadWriteOff() { frmWriteOff::slot().unload(); }
 
 ModuleForms &moduleForms()
 {
-    thread_local ModuleForms forms;
+    static ModuleForms forms;
     return forms;
 }
 

@@ -2,8 +2,6 @@
 
 #include "clearing/Clearing.h"
 
-#include <QPointer>
-
 class QWidget;
 
 namespace dmgclr {
@@ -14,8 +12,10 @@ class frmPrint;
 class frmDamageClearing;
 class frmWriteOff;
 
-// The module's window instances: a window is created on first use and loaded again each
-// time it is shown after an unload. One set per thread, like the module context.
+// The module's windows in one place, for the public class and for code that drives the
+// module from outside (tests, scripts): a window is created on first use and loaded again
+// each time it is shown after an unload. Each window keeps its own slot (WindowSlot), one
+// per thread like the module context; this is a view of those slots.
 class ModuleForms {
 public:
     FrmMaster &frmMaster();
@@ -44,13 +44,6 @@ public:
     frmWriteOff &writeOff();
     frmWriteOff *loadedWriteOff() const;
     void unloadWriteOff();
-
-private:
-    QPointer<FrmMaster> m_frmMaster;
-    QPointer<frmcancelreason> m_frmCancelReason;
-    QPointer<dmgclr::frmPrint> m_frmPrint;
-    QPointer<frmDamageClearing> m_damageClearing;
-    QPointer<frmWriteOff> m_writeOff;
 };
 
 ModuleForms &moduleForms();

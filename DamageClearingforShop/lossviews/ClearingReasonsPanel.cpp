@@ -1,11 +1,6 @@
 #include "lossviews/ClearingReasonsPanel.h"
 
 #include "analysis/DamageReasons.h"
-#include "browse/FrmMaster.h"
-#include "browse/frmcancelreason.h"
-#include "editor/frmDamageClearing.h"
-#include "editor/frmWriteOff.h"
-#include "printing/frmPrint.h"
 #include "base/Convert.h"
 #include "platform/ListView.h"
 #include "base/MsgBox.h"
@@ -16,10 +11,8 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDialog>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QStringList>
 
 using namespace Qt::Literals::StringLiterals;
@@ -43,24 +36,10 @@ qint32 cellId(const ListView &list, int item, int column)
     return qint32(convert::val(list.subItem(item, column)));
 }
 
-// The layout that holds `widget`, searched from `layout` down.
-QBoxLayout *rowOf(QLayout *layout, QWidget *widget)
-{
-    if (!layout)
-        return nullptr;
-    if (layout->indexOf(widget) >= 0)
-        return qobject_cast<QBoxLayout *>(layout);
-    for (int i = 0; i < layout->count(); ++i) {
-        if (QBoxLayout *found = rowOf(layout->itemAt(i)->layout(), widget))
-            return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 ClearingReasonsPanel::ClearingReasonsPanel(QDialog *editor, ListView &list)
-    : QObject(editor), m_editor(editor), m_list(list)
+    : QObject(editor), m_list(list)
 {
     setObjectName(u"ClearingReasonsPanel"_s);
     m_list.addColumnHeader(u"Reason"_s, 1800, ListView::AlignLeft);
@@ -79,21 +58,11 @@ ClearingReasonsPanel::ClearingReasonsPanel(QDialog *editor, ListView &list)
     m_lblClearingValue->setObjectName(u"lblClearingValue"_s);
     m_lblClearingValue->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-    QPushButton *cancel = editor->findChild<QPushButton *>(u"cmdCancel"_s);
-    QPushButton *ok = editor->findChild<QPushButton *>(u"cmdOk"_s);
-    if (QBoxLayout *row = ok ? rowOf(editor->layout(), ok) : nullptr) {
-        int at = 0;
-        for (QWidget *w : std::initializer_list<QWidget *>{label, m_cboClearingReason, m_txtReasonNote, m_lblClearingValue})
-            row->insertWidget(at++, w, w == label ? 0 : 2);
-    }
-    if (cancel) {
-        QWidget::setTabOrder(cancel, m_cboClearingReason);
-        QWidget::setTabOrder(m_cboClearingReason, m_txtReasonNote);
-    }
+    m_label = label;
 
     connect(m_cboClearingReason, &QComboBox::activated, this, [this] {
         refreshRows(1, m_list.itemCount());
-        markChanged();
+        emit changed();
     });
     connect(&m_list, &QAbstractItemModel::modelReset, this, [this] { refreshRows(1, m_list.itemCount()); });
     connect(&m_list, &QAbstractItemModel::rowsInserted, this,
@@ -104,6 +73,15 @@ ClearingReasonsPanel::ClearingReasonsPanel(QDialog *editor, ListView &list)
                 if (!m_updating && from.isValid() && to.isValid())
                     refreshRows(from.row() + 1, to.row() + 1);
             });
+}
+
+void ClearingReasonsPanel::placeIn(QBoxLayout &row, QWidget *tabAfter)
+{
+    int at = 0;
+    for (QWidget *w : std::initializer_list<QWidget *>{m_label, m_cboClearingReason, m_txtReasonNote, m_lblClearingValue})
+        row.insertWidget(at++, w, w == m_label ? 0 : 2);
+    QWidget::setTabOrder(tabAfter, m_cboClearingReason);
+    QWidget::setTabOrder(m_cboClearingReason, m_txtReasonNote);
 }
 
 ClearingReasonsPanel *ClearingReasonsPanel::of(QObject *editor)
@@ -137,25 +115,39 @@ void ClearingReasonsPanel::load(qint32 clearingId)
             m_lines.insert(keyOf(l.itemId, l.shipmentId), line);
         }
     }
-    fillReasonChoices(m_cboClearingReason, analysis::notGivenText(), clearingReason);
+    fillClearingReasons(clearingReason);
     m_txtReasonNote->setText(clearingNote);
     refreshRows(1, m_list.itemCount());
 }
 
-void ClearingReasonsPanel::fillReasonChoices(QComboBox *combo, const QString &noneText, std::optional<qint32> keep) const
+QList<analysis::ReasonChoice> ClearingReasonsPanel::reasonChoices(const QString &noneText,
+                                                                  std::optional<qint32> keep) const
 {
-    combo->clear();
-    combo->addItem(noneText, 0);
+    QList<analysis::ReasonChoice> choices{{0, noneText}};
     QList<analysis::DamageReason> reasons = m_reasons.values();
     std::sort(reasons.begin(), reasons.end(),
               [](const auto &a, const auto &b) { return a.text.compare(b.text, Qt::CaseInsensitive) < 0; });
     for (const analysis::DamageReason &r : reasons) {
         // Retired reasons are offered only where they are already chosen.
         if (!r.retired || (keep && *keep == r.id))
-            combo->addItem(r.retired ? r.text + u" (retired)"_s : r.text, r.id);
+            choices.append({r.id, r.retired ? r.text + u" (retired)"_s : r.text});
     }
-    const int at = keep ? combo->findData(*keep) : 0;
-    combo->setCurrentIndex(at < 0 ? 0 : at);
+    return choices;
+}
+
+void ClearingReasonsPanel::fillClearingReasons(std::optional<qint32> keep)
+{
+    m_cboClearingReason->clear();
+    for (const analysis::ReasonChoice &choice : reasonChoices(analysis::notGivenText(), keep))
+        m_cboClearingReason->addItem(choice.text, choice.id);
+    const int at = keep ? m_cboClearingReason->findData(*keep) : 0;
+    m_cboClearingReason->setCurrentIndex(at < 0 ? 0 : at);
+}
+
+std::optional<qint32> ClearingReasonsPanel::clearingReason() const
+{
+    const int id = m_cboClearingReason->currentData().toInt();
+    return id ? std::optional<qint32>(id) : std::nullopt;
 }
 
 QString ClearingReasonsPanel::reasonText(std::optional<qint32> id) const
@@ -216,9 +208,7 @@ void ClearingReasonsPanel::refreshRows(int first, int last)
         for (int i = first; i <= last; ++i)
             items.append(cellId(m_list, i, ItemColumn));
         readCosts(items);
-        const std::optional<qint32> clearingReason =
-            m_cboClearingReason->currentData().toInt() ? std::optional<qint32>(m_cboClearingReason->currentData().toInt())
-                                                       : std::nullopt;
+        const std::optional<qint32> clearingReason = this->clearingReason();
         for (int i = first; i <= last; ++i) {
             const qint32 itemId = cellId(m_list, i, ItemColumn);
             const auto it = m_lines.constFind(keyOf(itemId, cellId(m_list, i, ShipmentColumn)));
@@ -250,12 +240,6 @@ void ClearingReasonsPanel::refreshTotal()
     }
     m_total = total;
     m_lblClearingValue->setText(u"Value: "_s + QString::number(total, 'f', 2));
-}
-
-void ClearingReasonsPanel::markChanged()
-{
-    if (auto *editor = qobject_cast<frmDamageClearing *>(m_editor))
-        editor->blnItemChange = true;
 }
 
 analysis::ClearingReasons ClearingReasonsPanel::current() const
@@ -298,57 +282,27 @@ void ClearingReasonsPanel::save(Connection &connection, qint32 clearingId)
     analysis::saveClearingReasons(connection, context.intCompanyID, clearingId, context.intShopID, current());
 }
 
-void ClearingReasonsPanel::attachLineChooser(QDialog *writeOff)
+analysis::LineReasonChoice ClearingReasonsPanel::lineReasonChoice(int item)
 {
-    ClearingReasonsPanel *panel = this;
-    auto *fields = writeOff->findChild<QGridLayout *>(u"layoutFields"_s);
-    QPushButton *cancel = writeOff->findChild<QPushButton *>(u"cmdCancel"_s);
-    if (!panel || !fields)
+    analysis::LineReasonChoice choice;
+    if (item < 1 || item > m_list.itemCount())
+        return choice;
+    const Line line = lineAt(item);
+    choice.choices = reasonChoices(u"(the clearing's: %1)"_s.arg(reasonText(clearingReason())), line.reasonId);
+    choice.reasonId = line.reasonId.value_or(0);
+    choice.note = line.note;
+    return choice;
+}
+
+void ClearingReasonsPanel::setLineReason(int item, qint32 reasonId, const QString &note)
+{
+    if (item < 1 || item > m_list.itemCount())
         return;
-
-    auto *combo = new QComboBox(writeOff);
-    combo->setObjectName(u"cboLineReason"_s);
-    auto *note = new QLineEdit(writeOff);
-    note->setObjectName(u"txtLineNote"_s);
-    note->setMaxLength(200);
-    const int row = fields->rowCount();
-    fields->addWidget(new QLabel(u"Reason :"_s, writeOff), row, 0);
-    fields->addWidget(combo, row, 1, 1, 2);
-    fields->addWidget(new QLabel(u"Note :"_s, writeOff), row + 1, 0);
-    fields->addWidget(note, row + 1, 1, 1, 2);
-    if (cancel) {
-        QWidget::setTabOrder(cancel, combo);
-        QWidget::setTabOrder(combo, note);
-    }
-
-    // Shows the selected line's own reason ("the clearing's" when it has none).
-    auto show = [panel, combo, note] {
-        const int item = panel->m_list.selectedIndex();
-        if (item < 1)
-            return;
-        const Line line = panel->lineAt(item);
-        panel->fillReasonChoices(combo, u"(the clearing's: %1)"_s.arg(panel->reasonText(
-                                            panel->m_cboClearingReason->currentData().toInt()
-                                                ? std::optional<qint32>(panel->m_cboClearingReason->currentData().toInt())
-                                                : std::nullopt)),
-                                 line.reasonId);
-        note->setText(line.note);
-    };
-    show();
-    connect(&panel->m_list, &ListView::selectedIndexChanged, combo, show);
-    auto apply = [panel, combo, note] {
-        const int item = panel->m_list.selectedIndex();
-        if (item < 1)
-            return;
-        Line &line = panel->lineAt(item);
-        const int id = combo->currentData().toInt();
-        line.reasonId = id ? std::optional<qint32>(id) : std::nullopt;
-        line.note = note->text();
-        panel->refreshRows(item, item);
-        panel->markChanged();
-    };
-    connect(combo, &QComboBox::activated, panel, apply);
-    connect(note, &QLineEdit::textEdited, panel, apply);
+    Line &line = lineAt(item);
+    line.reasonId = reasonId ? std::optional<qint32>(reasonId) : std::nullopt;
+    line.note = note;
+    refreshRows(item, item);
+    emit changed();
 }
 
 } // namespace dmgclr

@@ -9,8 +9,8 @@
 // (the clearing's reason, which applies to every line without one), txtReasonNote (its note)
 // and lblClearingValue (the clearing's total value), after cmdCancel in the tab chain.
 //
-// In the write-off dialog: cboLineReason (the line's own reason, or the clearing's) and
-// txtLineNote, after cmdCancel in the tab chain; a choice applies to the shown line at once.
+// The write-off dialog shows the line's own reason (lineReasonChoice) and hands a choice back
+// (setLineReason), which applies to the line at once; the editor passes both on.
 //
 // The save asks confirmNotes() before it begins (a reason that needs a note refused without
 // one, naming the line) and calls save() inside its transaction after the detail rows.
@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QObject>
 
+class QBoxLayout;
 class QComboBox;
 class QDialog;
 class QLabel;
@@ -32,13 +33,20 @@ class ListView;
 
 class ClearingReasonsPanel : public QObject {
     Q_OBJECT
+signals:
+    // The user changed a reason or a note (the clearing's or a line's).
+    void changed();
+
 public:
     // Columns of the editor's list the panel adds.
     static constexpr int ReasonColumn = 8;
     static constexpr int ValueColumn = 9;
 
-    // Adds the columns and controls to the editor; the panel is a child of it.
+    // Adds the columns to the editor's list and makes the controls; the panel is a child of
+    // the editor, which places the controls (placeIn).
     ClearingReasonsPanel(QDialog *editor, ListView &list);
+    // Puts the controls at the start of `row`, and after `tabAfter` in the tab chain.
+    void placeIn(QBoxLayout &row, QWidget *tabAfter);
 
     // The panel of an editor, nullptr when it has none.
     static ClearingReasonsPanel *of(QObject *editor);
@@ -59,9 +67,11 @@ public:
 
     double totalValue() const { return m_total; }
 
-    // Adds the line reason chooser to the write-off dialog the editor opens, working on the
-    // editor's selected line (the row the dialog shows).
-    void attachLineChooser(QDialog *writeOff);
+    // The reasons on offer for the list's line `item` (from 1), the clearing's first, with
+    // the line's own reason and note.
+    analysis::LineReasonChoice lineReasonChoice(int item);
+    // The line's own reason (0: the clearing's) and note, as the user chose them.
+    void setLineReason(int item, qint32 reasonId, const QString &note);
 
 private:
     struct Line {
@@ -71,17 +81,18 @@ private:
         double valuedQty = 0;
     };
 
-    void fillReasonChoices(QComboBox *combo, const QString &noneText, std::optional<qint32> keep) const;
+    QList<analysis::ReasonChoice> reasonChoices(const QString &noneText, std::optional<qint32> keep) const;
+    std::optional<qint32> clearingReason() const;
+    void fillClearingReasons(std::optional<qint32> keep);
     void refreshRows(int first, int last);
     void refreshTotal();
     double costOf(qint32 itemId, const Line &line, double qty);
     void readCosts(const QList<qint32> &items);
     QString reasonText(std::optional<qint32> id) const;
     Line &lineAt(int item);
-    void markChanged();
 
-    QDialog *m_editor;
     ListView &m_list;
+    QLabel *m_label;
     QComboBox *m_cboClearingReason;
     QLineEdit *m_txtReasonNote;
     QLabel *m_lblClearingValue;

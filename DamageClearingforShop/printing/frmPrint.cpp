@@ -2,7 +2,6 @@
 #include "ui_frmPrint.h"
 
 #include "services/ModuleContext.h"
-#include "entry/ModuleForms.h"
 #include "base/ComponentRegistry.h"
 #include "base/Convert.h"
 #include "widgets/MousePointer.h"
@@ -19,6 +18,12 @@
 #include <QProcess>
 
 namespace dmgclr {
+
+WindowSlot<frmPrint> &frmPrint::slot()
+{
+    thread_local WindowSlot<frmPrint> window;
+    return window;
+}
 
 using namespace Qt::StringLiterals;
 
@@ -128,7 +133,7 @@ void frmPrint::cmdCancel_Click()
 void frmPrint::unload()
 {
     done(QDialog::Rejected);
-    moduleForms().unloadFrmPrint();
+    slot().unloadLater();
 }
 
 void frmPrint::keyPressEvent(QKeyEvent *event)

@@ -7,6 +7,7 @@
 // failure reaches the caller. OK prints and closes, except after "Windows Print", which
 // leaves the dialog open; Cancel and Esc close it.
 
+#include "widgets/WindowSlot.h"
 #include "clearing/Clearing.h"
 #include "base/ReportEngine.h"
 
@@ -26,6 +27,9 @@ namespace dmgclr {
 class frmPrint : public QDialog {
     Q_OBJECT
 public:
+    // The print dialog of this thread (the browse window loads it, it unloads itself).
+    static WindowSlot<frmPrint> &slot();
+
     explicit frmPrint(QWidget *parent = nullptr);
     ~frmPrint() override;
 

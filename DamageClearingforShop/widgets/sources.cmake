@@ -1,6 +1,6 @@
 # dmgclr_widgets: the platform's widgets (grid and list views, message boxes, mouse pointer,
 # modal windows, pop-up menus, fitting a window to its screen, the notice of a lock wait, Enter
-# on a focused button).
+# on a focused button, the slot of a window loaded at most once).
 list(APPEND DMGCLR_SOURCES
     widgets/FlexGridView.h widgets/FlexGridView.cpp
     widgets/ReadableColors.h widgets/ReadableColors.cpp
@@ -12,4 +12,5 @@ list(APPEND DMGCLR_SOURCES
     widgets/ScreenFit.h widgets/ScreenFit.cpp
     widgets/LockWaitNotice.h widgets/LockWaitNotice.cpp
     widgets/EnterPressesButtons.h widgets/EnterPressesButtons.cpp
+    widgets/WindowSlot.h
 )

@@ -24,14 +24,14 @@ set(allowed_clearing            base platform ${database_all} services module cl
 set(allowed_report              base platform ${database_all} services module report)
 # Damage reasons, line values and the loss analysis: above the clearing layer, no widgets.
 set(allowed_analysis            base platform ${database_all} services module clearing analysis)
-# The windows and the public class: everything of the component.
-set(windows_all base platform widgets ${database_all} services module inputs clearing report analysis
-                browse editor printing lossviews entry)
-set(allowed_browse              ${windows_all})
-set(allowed_editor              ${windows_all})
-set(allowed_printing            ${windows_all})
-set(allowed_lossviews           ${windows_all})
-set(allowed_entry               ${windows_all})
+# The windows, each folder opening only the windows below it, and the public class.
+set(below_windows base platform widgets ${database_all} services module inputs clearing report analysis)
+set(allowed_printing            ${below_windows} printing)
+set(allowed_lossviews           ${below_windows} printing lossviews)
+set(allowed_editor              ${below_windows} printing lossviews editor)
+set(allowed_browse              ${below_windows} printing lossviews editor browse)
+set(allowed_entry               ${below_windows} printing lossviews editor browse entry)
+set(windows_all ${allowed_entry})
 # tools/: the acceptance-script runner drives the whole component.
 set(allowed_scriptrunner        ${windows_all} scriptrunner)
 
