@@ -1,6 +1,7 @@
 #include "analysis/ClearingLines.h"
 
 #include "base/Convert.h"
+#include "clearing/ClearingStore.h"
 
 #include <QHash>
 #include <QSet>
@@ -64,28 +65,19 @@ ClearingReasons loadClearingReasons(Connection &connection, qint32 clearingId, q
     }
     head->close();
 
-    auto rs = connection.open(
-        u"select d.dcditemid, d.dcdShipmentID, d.dcdwriteoffqty, l.dclreasonid, l.dclnote, l.dclunitcost, "
-        "l.dclclearingid, l.dclvaluedqty from LOsShopDamageClearingDetails d left join LOsShopDamageClearingLine l "
-        "on l.dclclearingid = d.dcdclearingid and l.dclshopid = d.dcdshopid and l.dclitemid = d.dcditemid "
-        "and l.dclShipmentID = d.dcdShipmentID where d.dcdclearingid = ? and d.dcdshopid = ? "
-        "order by d.dcditemid, d.dcdShipmentID"_s,
-        CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId});
-    for (; !rs->eof(); rs->moveNext()) {
+    for (const ClearingLineValue &stored : ClearingStore::lineValues(connection, clearingId, shopId)) {
         LineReason line;
-        line.itemId = rs->field(0).toInt();
-        line.shipmentId = rs->field(1).toInt();
-        line.writeOffQty = convert::toDouble(rs->field(2));
-        if (!rs->field(3).isNull())
-            line.reasonId = rs->field(3).toInt();
-        line.note = convert::toText(rs->field(4));
-        if (!rs->field(6).isNull()) {
-            line.unitCost = convert::toDouble(rs->field(5));
-            line.valuedQty = convert::toDouble(rs->field(7));
+        line.itemId = stored.itemId;
+        line.shipmentId = stored.shipmentId;
+        line.writeOffQty = stored.writeOffQty;
+        line.reasonId = stored.reasonId;
+        line.note = stored.note;
+        if (stored.hasValueRow) {
+            line.unitCost = stored.unitCost;
+            line.valuedQty = stored.valuedQty;
         }
         result.lines.append(line);
     }
-    rs->close();
     return result;
 }
 

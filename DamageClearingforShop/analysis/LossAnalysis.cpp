@@ -1,6 +1,7 @@
 #include "analysis/LossAnalysis.h"
 
 #include "analysis/DamageReasons.h"
+#include "clearing/ClearingStore.h"
 #include "base/Convert.h"
 
 #include <QHash>
@@ -14,58 +15,21 @@ namespace dmgclr::analysis {
 
 namespace {
 
-// The clearing lines in force of some shops within [?, ?): the joins every grouping shares.
-// A line without a row of its own (never saved through the reasons) is valued at today's
-// cost.
-const QString kLines =
-    u" from LOsShopDamageClearingHeader h"
-    " join LOsShopDamageClearingDetails d on d.dcdclearingid = h.dchclearingid and d.dcdshopid = h.dchshopid"
-    " left join LOsShopDamageClearingLine l on l.dclclearingid = d.dcdclearingid and l.dclshopid = d.dcdshopid"
-    " and l.dclitemid = d.dcditemid and l.dclShipmentID = d.dcdShipmentID"_s;
-// Today's cost is read only for a line without a frozen one (isnull evaluates its second
-// argument only then), so the lines that have one cost no lookup.
-const QString kValue =
-    u"sum(d.dcdwriteoffqty * isnull(l.dclunitcost, (select isnull(ai.itemrate,0) * (1 + isnull(cs.RevisedCostPricePercent,0) / 100.0)"
-    " from aItem ai left join ashops cs on cs.shopid = d.dcdshopid where ai.itemid = d.dcditemid)))"_s;
-
-QString shopList(const QList<qint32> &shops)
-{
-    QStringList ids;
-    for (qint32 id : shops)
-        ids.append(QString::number(id));
-    return ids.join(u',');
-}
-
-QString keyExpression(Grouping grouping)
+LossKey lossKeyOf(Grouping grouping)
 {
     switch (grouping) {
     case Grouping::Month:
-        return {};
+        return LossKey::None;
     case Grouping::Reason:
-        // The reason that applied when the line was saved, kept on the line: no join.
-        return u"isnull(l.dclreasonapplied, 0)"_s;
+        return LossKey::ReasonApplied;
     case Grouping::Item:
-        return u"d.dcditemid"_s;
+        return LossKey::Item;
     case Grouping::Department:
-        return u"isnull(s.DepartmentID, 0)"_s;
+        return LossKey::Department;
     case Grouping::Shop:
-        return u"h.dchshopid"_s;
+        return LossKey::Shop;
     }
-    return {};
-}
-
-QString statementFor(Grouping grouping, const QString &shops)
-{
-    const QString key = keyExpression(grouping);
-    QString sql = u"select "_s + (key.isEmpty() ? u"0"_s : key) + u", sum(d.dcdwriteoffqty), "_s + kValue
-                  + u", count(distinct h.dchclearingid)"_s + kLines;
-    if (grouping == Grouping::Department)
-        sql += u" left join ashops s on s.shopid = h.dchshopid"_s;
-    sql += u" where h.dchcancelled = 0 and h.dchshopid in ("_s + shops
-           + u") and h.dchclearingdate >= '%1' and h.dchclearingdate < '%2'"_s;
-    if (!key.isEmpty())
-        sql += u" group by "_s + key;
-    return sql;
+    return LossKey::None;
 }
 
 // Labels of the keys of one grouping, read once after the sums.
@@ -166,14 +130,6 @@ AnalysisResult runAnalysis(Connection &connection, const AnalysisQuery &query, c
         start = end;
     }
 
-    const QString shops = shopList(query.shopIds);
-    const QString sql = statementFor(query.grouping, shops);
-    const QString counts =
-        u"select isnull(sum(case when dchcancelled = 0 then 1 else 0 end),0), "
-        "isnull(sum(case when dchcancelled = 0 then 0 else 1 end),0) from LOsShopDamageClearingHeader h "
-        "where h.dchshopid in ("_s
-        + shops + u") and h.dchclearingdate >= '%1' and h.dchclearingdate < '%2'"_s;
-
     QHash<QString, qsizetype> rowOf;
     for (qsizetype m = 0; m < months.size(); ++m) {
         if (progress && !progress(int(m), int(months.size()))) {
@@ -181,19 +137,10 @@ AnalysisResult runAnalysis(Connection &connection, const AnalysisQuery &query, c
             stopped.complete = false;
             return stopped;
         }
-        // The days as 'yyyymmdd' (digits only, never user text): compared with the date
-        // column as that day's midnight, so the date's index serves the range on both
-        // engines. (A bound parameter is compared as text without regard to case, which no
-        // index of the date serves.)
-        const QString from = months[m].first.toString(u"yyyyMMdd"_s);
-        const QString to = months[m].second.toString(u"yyyyMMdd"_s);
-        auto rs = connection.open(sql.arg(from, to));
-        for (; !rs->eof(); rs->moveNext()) {
-            const int clearings = rs->field(3).toInt();
-            if (clearings == 0)
-                continue; // the month's aggregate over no line
+        for (const LossSum &sum : ClearingStore::lossSums(connection, lossKeyOf(query.grouping), query.shopIds,
+                                                          months[m].first, months[m].second)) {
             QVariant key = query.grouping == Grouping::Month ? QVariant(months[m].first.toString(u"yyyy-MM"_s))
-                                                             : QVariant(rs->field(0).toInt());
+                                                             : QVariant(sum.key);
             const QString k = key.toString();
             auto it = rowOf.constFind(k);
             if (it == rowOf.cend()) {
@@ -203,15 +150,14 @@ AnalysisResult runAnalysis(Connection &connection, const AnalysisQuery &query, c
                 result.rows.append(row);
             }
             AnalysisRow &row = result.rows[*it];
-            row.quantity += convert::toDouble(rs->field(1));
-            row.value += convert::toDouble(rs->field(2));
-            row.clearings += clearings; // a clearing lies in one month only
+            row.quantity += sum.quantity;
+            row.value += sum.value;
+            row.clearings += sum.clearings; // a clearing lies in one month only
         }
-        rs->close();
-        auto c = connection.open(counts.arg(from, to));
-        result.totalClearings += c->field(0).toInt();
-        result.cancelledClearings += c->field(1).toInt();
-        c->close();
+        const ClearingStore::ClearingCounts counts =
+            ClearingStore::clearingCounts(connection, query.shopIds, months[m].first, months[m].second);
+        result.totalClearings += counts.inForce;
+        result.cancelledClearings += counts.cancelled;
     }
     if (progress && !progress(int(months.size()), int(months.size()))) {
         AnalysisResult stopped;

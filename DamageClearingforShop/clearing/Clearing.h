@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace dmgclr {
 
@@ -31,6 +32,38 @@ struct ClearingLine {
     double damaged = 0;
     double writeOff = 0;
     QString description; // the item's name, for messages
+};
+
+// A stored detail line with the value row the module keeps beside it
+// (LOsShopDamageClearingLine), when there is one: its own reason and note and the unit cost
+// frozen when it was saved, for the quantity it was valued at.
+struct ClearingLineValue {
+    qint32 itemId = 0;
+    qint32 shipmentId = 0;
+    double writeOffQty = 0;
+    bool hasValueRow = false;
+    std::optional<qint32> reasonId;
+    QString note;
+    double unitCost = 0;
+    double valuedQty = 0;
+};
+
+// What the loss sums of the clearings in force are grouped by.
+enum class LossKey {
+    None,          // one sum over every line
+    ReasonApplied, // the reason that applied when the line was saved (0: none)
+    Item,
+    Department,    // the shop's department (0: none)
+    Shop,
+};
+
+// One group of the loss sums: its key (0 for LossKey::None), the quantity written off, its
+// value (each line at its frozen cost, else today's) and the clearings it spans.
+struct LossSum {
+    qint32 key = 0;
+    double quantity = 0;
+    double value = 0;
+    qint32 clearings = 0;
 };
 
 // The header fields of a stored clearing.

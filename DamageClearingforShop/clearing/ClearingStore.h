@@ -23,6 +23,7 @@
 
 namespace dmgclr {
 
+class Connection;
 class ListView;
 class clsAuditKit;
 class clsCoreDb;
@@ -99,6 +100,26 @@ public:
     // quantity is rebuilt from the bad stock of its own item and shipment (plus what the
     // clearing writes off, while it is in force).
     void listClearing(clsCoreDb &coreDb, ListView &list, const ClearingRef &clearing);
+
+    // --- lines, values and losses (the module's reasons and loss analysis) ---------------------
+    // These take the connection to read on, inside the caller's transaction if any.
+
+    // A clearing's detail lines in (item, shipment) order, each with its value row if any.
+    static QList<ClearingLineValue> lineValues(Connection &connection, qint32 clearingId, qint32 shopId);
+
+    // The loss sums, grouped by `key`, of the lines of the shops' clearings in force dated on
+    // the days [from, to); a group without lines is left out.
+    static QList<LossSum> lossSums(Connection &connection, LossKey key, const QList<qint32> &shops,
+                                   const QDate &from, const QDate &to);
+
+    // How many of the shops' clearings dated on the days [from, to) are in force, and how
+    // many are cancelled.
+    struct ClearingCounts {
+        qint32 inForce = 0;
+        qint32 cancelled = 0;
+    };
+    static ClearingCounts clearingCounts(Connection &connection, const QList<qint32> &shops, const QDate &from,
+                                         const QDate &to);
 
     // --- writing ----------------------------------------------------------------------------
     // Saves a new clearing (draft.ref.id 0) or an edit, with its stock movement and the

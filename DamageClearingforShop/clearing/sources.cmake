@@ -3,7 +3,7 @@
 list(APPEND DMGCLR_SOURCES
     clearing/Clearing.h
     clearing/WriteOffRule.h clearing/WriteOffRule.cpp
-    clearing/ClearingStore.h clearing/ClearingStore.cpp
+    clearing/ClearingStore.h clearing/ClearingStore.cpp clearing/ClearingStoreLines.cpp
 )
 list(APPEND DMGCLR_SOURCES
     clearing/ClearingRoutines.h clearing/ClearingRoutines.cpp
