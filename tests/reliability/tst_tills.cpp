@@ -154,7 +154,7 @@ int tillChild(const QString &path, unsigned seed, int operations)
     const auto pause = [&] { std::this_thread::sleep_for(std::chrono::milliseconds(1 + random() % 15)); };
 
     // Presses OK until the editor closes (at most four times); on stock taken meanwhile the
-    // line's quantity is lowered to nothing.
+    // line's quantity is lowered to nothing, and a clearing left with nothing is given up.
     const auto save = [&](frmDamageClearing &editor, int line) {
         for (int attempt = 0; attempt < 4; ++attempt) {
             con->setCommandTimeout(1); // the editor sets no time-out: bounded for the test
@@ -164,8 +164,17 @@ int tillChild(const QString &path, unsigned seed, int operations)
                 return true;
             if (lastBox == u"Nothing was saved: this clearing has been cancelled meanwhile."_s)
                 return false; // nothing left to edit
-            if (lastBox.startsWith(u"Nothing was saved. "_s) && line > 0)
-                editor.lvwItems().setSubItem(line, 4, u"0.000"_s);
+            if (lastBox.startsWith(u"Nothing was saved. "_s) && line > 0) {
+                ListView &list = editor.lvwItems();
+                list.setSubItem(line, 4, u"0.000"_s);
+                // The other till took all the stock this clearing wrote off: nothing is left
+                // to save (pressing OK again would rightly say a detail is needed).
+                bool anyLeft = false;
+                for (int i = 1; i <= list.itemCount(); ++i)
+                    anyLeft = anyLeft || list.subItem(i, 4).toDouble() > 0;
+                if (!anyLeft)
+                    return false;
+            }
             pause();
         }
         ++n.gaveUp;
