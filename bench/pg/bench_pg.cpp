@@ -127,12 +127,15 @@ QVariant scalar(Connection &db, const QString &sql)
     return rs->eof() ? QVariant() : rs->field(0);
 }
 
-// One clearing of two rows saved as the editor saves it; false on a conflict (rolled back),
+// One clearing of two rows saved as the clearing store saves it; false on a conflict (rolled back),
 // whose description goes to *why.
 bool save(Connection &db, int till, int n, QString *why)
 {
     try {
         TransactionGuard transaction(db);
+        // As the clearing store does: the next id and number are worked out with the table
+        // locked for new rows, so no other till's save can take them meanwhile.
+        db.lockForNewRows(u"LOsShopDamageClearingHeader"_s);
         const int id = scalar(db, u"select max(dchclearingid) from LOsShopDamageClearingHeader"_s).toInt() + 1;
         const QString last = scalar(db, u"Select isnull(max(convert(int,right(dchclearingNo,len(dchclearingNo)-2))),0) "
                                          "from LOsShopDamageClearingHeader where dchshopid = 1 and "
@@ -337,8 +340,7 @@ int main(int argc, char **argv)
     for (auto &t : tills)
         t.join();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("# %d saves, %d conflicts retried (%d of them a duplicate id or number: the next one is taken as "
-                "max + 1), %.2f s\n",
+    std::printf("# %d saves, %d conflicts retried (%d of them a duplicate id or number), %.2f s\n",
                 saved.load(), conflicts.load(), duplicates.load(), seconds);
     std::printf("saves_per_s pg_4_tills %.1f\n", saved.load() / seconds);
     if (sink == 42)
