@@ -28,10 +28,10 @@ namespace dmgclr {
 
 namespace {
 
-constexpr int DescriptionColumn = 2;
-constexpr int WriteOffColumn = 4;
-constexpr int ShipmentColumn = 5;
-constexpr int ItemColumn = 6;
+constexpr int PanelDescriptionColumn = 2;
+constexpr int PanelWriteOffColumn = 4;
+constexpr int PanelShipmentColumn = 5;
+constexpr int PanelItemColumn = 6;
 
 quint64 keyOf(qint32 item, qint32 shipment)
 {
@@ -44,14 +44,14 @@ qint32 cellId(const ListView &list, int item, int column)
 }
 
 // The layout that holds `widget`, searched from `layout` down.
-QBoxLayout *rowOf(QLayout *layout, QWidget *widget)
+QBoxLayout *rowHolding(QLayout *layout, QWidget *widget)
 {
     if (!layout)
         return nullptr;
     if (layout->indexOf(widget) >= 0)
         return qobject_cast<QBoxLayout *>(layout);
     for (int i = 0; i < layout->count(); ++i) {
-        if (QBoxLayout *found = rowOf(layout->itemAt(i)->layout(), widget))
+        if (QBoxLayout *found = rowHolding(layout->itemAt(i)->layout(), widget))
             return found;
     }
     return nullptr;
@@ -81,7 +81,7 @@ ClearingReasonsPanel::ClearingReasonsPanel(QDialog *editor, ListView &list)
 
     QPushButton *cancel = editor->findChild<QPushButton *>(u"cmdCancel"_s);
     QPushButton *ok = editor->findChild<QPushButton *>(u"cmdOk"_s);
-    if (QBoxLayout *row = ok ? rowOf(editor->layout(), ok) : nullptr) {
+    if (QBoxLayout *row = ok ? rowHolding(editor->layout(), ok) : nullptr) {
         int at = 0;
         for (QWidget *w : std::initializer_list<QWidget *>{label, m_cboClearingReason, m_txtReasonNote, m_lblClearingValue})
             row->insertWidget(at++, w, w == label ? 0 : 2);
@@ -168,7 +168,7 @@ QString ClearingReasonsPanel::reasonText(std::optional<qint32> id) const
 
 ClearingReasonsPanel::Line &ClearingReasonsPanel::lineAt(int item)
 {
-    return m_lines[keyOf(cellId(m_list, item, ItemColumn), cellId(m_list, item, ShipmentColumn))];
+    return m_lines[keyOf(cellId(m_list, item, PanelItemColumn), cellId(m_list, item, PanelShipmentColumn))];
 }
 
 void ClearingReasonsPanel::readCosts(const QList<qint32> &items)
@@ -214,16 +214,16 @@ void ClearingReasonsPanel::refreshRows(int first, int last)
         last = std::min(last, m_list.itemCount());
         QList<qint32> items;
         for (int i = first; i <= last; ++i)
-            items.append(cellId(m_list, i, ItemColumn));
+            items.append(cellId(m_list, i, PanelItemColumn));
         readCosts(items);
         const std::optional<qint32> clearingReason =
             m_cboClearingReason->currentData().toInt() ? std::optional<qint32>(m_cboClearingReason->currentData().toInt())
                                                        : std::nullopt;
         for (int i = first; i <= last; ++i) {
-            const qint32 itemId = cellId(m_list, i, ItemColumn);
-            const auto it = m_lines.constFind(keyOf(itemId, cellId(m_list, i, ShipmentColumn)));
+            const qint32 itemId = cellId(m_list, i, PanelItemColumn);
+            const auto it = m_lines.constFind(keyOf(itemId, cellId(m_list, i, PanelShipmentColumn)));
             const Line line = it == m_lines.cend() ? Line() : *it;
-            const double qty = convert::val(m_list.subItem(i, WriteOffColumn));
+            const double qty = convert::val(m_list.subItem(i, PanelWriteOffColumn));
             const QString reason = reasonText(line.reasonId ? line.reasonId : clearingReason);
             const QString value = QString::number(costOf(itemId, line, qty) * qty, 'f', 2);
             if (m_list.subItem(i, ReasonColumn) != reason)
@@ -243,9 +243,9 @@ void ClearingReasonsPanel::refreshTotal()
     // Summed unrounded, as the analysis sums the stored lines.
     double total = 0;
     for (int i = 1; i <= m_list.itemCount(); ++i) {
-        const qint32 itemId = cellId(m_list, i, ItemColumn);
-        const auto it = m_lines.constFind(keyOf(itemId, cellId(m_list, i, ShipmentColumn)));
-        const double qty = convert::val(m_list.subItem(i, WriteOffColumn));
+        const qint32 itemId = cellId(m_list, i, PanelItemColumn);
+        const auto it = m_lines.constFind(keyOf(itemId, cellId(m_list, i, PanelShipmentColumn)));
+        const double qty = convert::val(m_list.subItem(i, PanelWriteOffColumn));
         total += costOf(itemId, it == m_lines.cend() ? Line() : *it, qty) * qty;
     }
     m_total = total;
@@ -266,10 +266,10 @@ analysis::ClearingReasons ClearingReasonsPanel::current() const
     result.note = m_txtReasonNote->text();
     for (int i = 1; i <= m_list.itemCount(); ++i) {
         analysis::LineReason l;
-        l.itemId = cellId(m_list, i, ItemColumn);
-        l.shipmentId = cellId(m_list, i, ShipmentColumn);
-        l.itemText = m_list.subItem(i, DescriptionColumn);
-        l.writeOffQty = convert::val(m_list.subItem(i, WriteOffColumn));
+        l.itemId = cellId(m_list, i, PanelItemColumn);
+        l.shipmentId = cellId(m_list, i, PanelShipmentColumn);
+        l.itemText = m_list.subItem(i, PanelDescriptionColumn);
+        l.writeOffQty = convert::val(m_list.subItem(i, PanelWriteOffColumn));
         const auto it = m_lines.constFind(keyOf(l.itemId, l.shipmentId));
         if (it != m_lines.cend()) {
             l.reasonId = it->reasonId;
