@@ -13,6 +13,12 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
 endif()
 set(CMAKE_CXX_EXTENSIONS OFF)
 
+# moc and uic of a library run as soon as the build starts, not after every library below it
+# is built (CMake's default): no file of the project includes what another library's moc or
+# uic makes, and with the default a first build compiled one library at a time, one core of
+# two idle for most of it.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
 # A first build from a fresh clone (scripts/demo.sh) spends most of its time reading the
 # same Qt headers in every file: with this option each library compiles them once. Off by
 # default (ccache, which the day-to-day builds use, keeps its hits without it).
