@@ -203,8 +203,8 @@ int main(int argc, char *argv[])
         if (!scripted)
             MsgBox(text, vbOKOnly | vbInformation, options->caption);
     }
-    SqliteConnection::setWaitObserver(&showWaitForLock);
-    SqliteConnection::setWaitProgress(&showWaitProgress);
+    setLockWaitObserver(&showWaitForLock);
+    setLockWaitProgress(&showWaitProgress);
 
     moduleContext().applicationFolder = options->applicationFolder;
     registerModuleComponents();

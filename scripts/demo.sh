@@ -52,14 +52,16 @@ else
 fi
 
 # The demo needs the host program only; tests and benchmarks are built by scripts/test.sh.
-# A first build compiles the module's libraries with precompiled Qt headers on every core;
-# ccache, when installed, keeps later builds short.
+# A first build (the "demo" preset) compiles the module's libraries in batches of files, at
+# -O1 with line tables only, on every core: about a third of the compiler's time of the
+# default build. scripts/build.sh configures build/ again with the default preset before it
+# builds the tests. ccache, when installed, keeps later builds short.
 jobs=$(nproc 2>/dev/null || echo 2)
 if [ ! -f build/CMakeCache.txt ]; then
     if command -v ccache >/dev/null 2>&1 && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
         export CMAKE_CXX_COMPILER_LAUNCHER=ccache
     fi
-    cmake --preset default -DDMGCLR_PRECOMPILED_HEADERS=ON
+    cmake --preset demo
 fi
 cmake --build build -j "$jobs" --target shopclearing
 

@@ -14,7 +14,7 @@ namespace dmgclr::analysis {
 
 namespace {
 
-const QString kSource = u"dmgclr.ClearingLines"_s;
+const QString kLinesSource = u"dmgclr.ClearingLines"_s;
 
 QVariant optionalId(const std::optional<qint32> &id)
 {
@@ -109,7 +109,7 @@ void saveClearingReasons(Connection &connection, qint32 companyId, qint32 cleari
 {
     const QString problem = checkNotes(connection, companyId, reasons);
     if (!problem.isEmpty())
-        throw ModuleError(ErrorNumber::InvalidProcedureCall, kSource, problem);
+        throw ModuleError(ErrorNumber::InvalidProcedureCall, kLinesSource, problem);
 
     // What was stored before: the frozen costs and the quantities they were frozen for.
     QHash<quint64, std::pair<double, double>> frozen; // key -> (valued quantity, unit cost)

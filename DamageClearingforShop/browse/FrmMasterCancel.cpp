@@ -39,7 +39,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int CancelledColumn = BrowseColumn::Cancelled;
+constexpr int CancelColumn = BrowseColumn::Cancelled;
 
 const QString AlreadyCancelled = u"This entry is already deleted"_s;
 
@@ -116,7 +116,7 @@ void FrmMaster::CmdDelete_Click()
             grid.setColSel(grid.cols() - 1);
         }
 
-        ui->CmdDelete->setEnabled(grid.textMatrix(grid.row(), CancelledColumn) != u"Yes"_s);
+        ui->CmdDelete->setEnabled(grid.textMatrix(grid.row(), CancelColumn) != u"Yes"_s);
         QString edit = u"E"_s;
         ui->CmdEdit->setEnabled(fnUSerRights(edit));
         flexMaster_SelChange();

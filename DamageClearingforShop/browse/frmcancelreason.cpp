@@ -31,7 +31,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString WindowName = u"frmcancelreason"_s;
+const QString CancelReasonWindowName = u"frmcancelreason"_s;
 
 // The window's size on activation, in twips (frame included), and its caption.
 constexpr int FormWidthTwips = 6935;
@@ -51,7 +51,7 @@ bool isBlank(const QString &text)
 frmcancelreason::frmcancelreason(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::frmcancelreason>())
 {
     ui->setupUi(this);
-    setObjectName(WindowName);
+    setObjectName(CancelReasonWindowName);
     ui->txtcanreason->installEventFilter(this);
     connect(ui->cmdOk, &QPushButton::clicked, this, [this] { guarded(u"cmdOk_Click"_s, [this] { cmdOk_Click(); }); });
 
@@ -194,7 +194,7 @@ void frmcancelreason::guarded(const QString &routine, const std::function<void()
     try {
         handler();
     } catch (...) {
-        fnReportError(WindowName, routine, currentError());
+        fnReportError(CancelReasonWindowName, routine, currentError());
     }
 }
 

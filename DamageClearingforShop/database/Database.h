@@ -107,6 +107,31 @@ inline std::atomic<int> longestLockWaitMs{5 * 60 * 1000};
 inline int longestLockWait() { return dbdetail::longestLockWaitMs.load(); }
 inline void setLongestLockWait(int milliseconds) { dbdetail::longestLockWaitMs = milliseconds < 0 ? 0 : milliseconds; }
 
+// What the program shows while a statement of any connection waits for another connection's
+// lock, one pair for the program (empty for none). The observer is told when a wait starts
+// (true) and when it is over (false), for the hourglass; the progress again and again while
+// it lasts (every tenth of a second or sooner) with the milliseconds waited so far, so that a
+// wait that lasts can be shown and the window painted. Both are called on the thread that
+// waits and must not use the database.
+using LockWaitObserver = void (*)(bool waiting);
+using LockWaitProgress = void (*)(qint64 waitedMs);
+namespace dbdetail {
+inline std::atomic<LockWaitObserver> lockWaitObserver{nullptr};
+inline std::atomic<LockWaitProgress> lockWaitProgress{nullptr};
+}
+inline void setLockWaitObserver(LockWaitObserver observer) { dbdetail::lockWaitObserver = observer; }
+inline void setLockWaitProgress(LockWaitProgress progress) { dbdetail::lockWaitProgress = progress; }
+inline void notifyLockWait(bool waiting)
+{
+    if (const auto observer = dbdetail::lockWaitObserver.load())
+        observer(waiting);
+}
+inline void notifyLockWaitProgress(qint64 waitedMs)
+{
+    if (const auto progress = dbdetail::lockWaitProgress.load())
+        progress(waitedMs);
+}
+
 // Rolls back the transaction it began unless commit() was called; leaving the scope by an
 // exception or an early return undoes the work.
 class TransactionGuard {

@@ -35,8 +35,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString WindowName = u"frmWriteOff"_s;
-const QString TooltipPattern = u"###,###,##0.000#####"_s;
+const QString WriteOffWindowName = u"frmWriteOff"_s;
+const QString WriteOffTooltipPattern = u"###,###,##0.000#####"_s;
 
 constexpr int MinusSign = 45;
 constexpr int DecimalPoint = 46;
@@ -64,11 +64,11 @@ frmWriteOff::frmWriteOff(QWidget *parent) : QDialog(parent), ui(std::make_unique
     // The quantity boxes show their number, formatted, as tool tip.
     connect(ui->txtWriteOffQty, &QLineEdit::textChanged, this, [this](const QString &text) {
         guarded(u"txtWriteOffQty_MouseMove"_s,
-                [&] { ui->txtWriteOffQty->setToolTip(convert::formatNumberText(text, TooltipPattern)); });
+                [&] { ui->txtWriteOffQty->setToolTip(convert::formatNumberText(text, WriteOffTooltipPattern)); });
     });
     connect(ui->txtAvailableQty, &QLineEdit::textChanged, this, [this](const QString &text) {
         guarded(u"txtAvailableQty_MouseMove"_s,
-                [&] { ui->txtAvailableQty->setToolTip(convert::formatNumberText(text, TooltipPattern)); });
+                [&] { ui->txtAvailableQty->setToolTip(convert::formatNumberText(text, WriteOffTooltipPattern)); });
     });
 
     ui->txtWriteOffQty->installEventFilter(this);
@@ -136,7 +136,7 @@ void frmWriteOff::Form_Load()
         context.objThemeKit->Applyformcolor(this);
         m_blnFirstActivate = true;
     } catch (...) {
-        fnReportError(WindowName, u"Form_Load "_s, currentError());
+        fnReportError(WriteOffWindowName, u"Form_Load "_s, currentError());
     }
 }
 
@@ -206,7 +206,7 @@ bool frmWriteOff::eventFilter(QObject *watched, QEvent *event)
         try {
             result = txtWriteOffQty_KeyPress(ascii);
         } catch (...) {
-            fnReportError(WindowName, u"txtWriteOffQty_KeyPress"_s, currentError());
+            fnReportError(WriteOffWindowName, u"txtWriteOffQty_KeyPress"_s, currentError());
             result = 0;
         }
         // Enter has moved the focus on; the box itself does nothing with it.
@@ -275,7 +275,7 @@ bool frmWriteOff::checkedQuantity(QString &written)
     // A text that is not that number in full (digits followed by pasted letters, "1,5")
     // fails here: nothing is written.
     if (!quantity.inFull)
-        throw ModuleError(ErrorNumber::TypeMismatch, WindowName, u"Type mismatch"_s);
+        throw ModuleError(ErrorNumber::TypeMismatch, WriteOffWindowName, u"Type mismatch"_s);
     written = quantityText(quantity.value);
     return true;
 }
@@ -375,7 +375,7 @@ void frmWriteOff::guarded(const QString &routine, const std::function<void()> &h
     try {
         handler();
     } catch (...) {
-        fnReportError(WindowName, routine, currentError());
+        fnReportError(WriteOffWindowName, routine, currentError());
     }
 }
 

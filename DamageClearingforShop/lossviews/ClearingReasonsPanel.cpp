@@ -21,10 +21,10 @@ namespace dmgclr {
 
 namespace {
 
-constexpr int DescriptionColumn = 2;
-constexpr int WriteOffColumn = 4;
-constexpr int ShipmentColumn = 5;
-constexpr int ItemColumn = 6;
+constexpr int PanelDescriptionColumn = 2;
+constexpr int PanelWriteOffColumn = 4;
+constexpr int PanelShipmentColumn = 5;
+constexpr int PanelItemColumn = 6;
 
 quint64 keyOf(qint32 item, qint32 shipment)
 {
@@ -160,7 +160,7 @@ QString ClearingReasonsPanel::reasonText(std::optional<qint32> id) const
 
 ClearingReasonsPanel::Line &ClearingReasonsPanel::lineAt(int item)
 {
-    return m_lines[keyOf(cellId(m_list, item, ItemColumn), cellId(m_list, item, ShipmentColumn))];
+    return m_lines[keyOf(cellId(m_list, item, PanelItemColumn), cellId(m_list, item, PanelShipmentColumn))];
 }
 
 void ClearingReasonsPanel::readCosts(const QList<qint32> &items)
@@ -206,14 +206,14 @@ void ClearingReasonsPanel::refreshRows(int first, int last)
         last = std::min(last, m_list.itemCount());
         QList<qint32> items;
         for (int i = first; i <= last; ++i)
-            items.append(cellId(m_list, i, ItemColumn));
+            items.append(cellId(m_list, i, PanelItemColumn));
         readCosts(items);
         const std::optional<qint32> clearingReason = this->clearingReason();
         for (int i = first; i <= last; ++i) {
-            const qint32 itemId = cellId(m_list, i, ItemColumn);
-            const auto it = m_lines.constFind(keyOf(itemId, cellId(m_list, i, ShipmentColumn)));
+            const qint32 itemId = cellId(m_list, i, PanelItemColumn);
+            const auto it = m_lines.constFind(keyOf(itemId, cellId(m_list, i, PanelShipmentColumn)));
             const Line line = it == m_lines.cend() ? Line() : *it;
-            const double qty = convert::val(m_list.subItem(i, WriteOffColumn));
+            const double qty = convert::val(m_list.subItem(i, PanelWriteOffColumn));
             const QString reason = reasonText(line.reasonId ? line.reasonId : clearingReason);
             const QString value = QString::number(costOf(itemId, line, qty) * qty, 'f', 2);
             if (m_list.subItem(i, ReasonColumn) != reason)
@@ -233,9 +233,9 @@ void ClearingReasonsPanel::refreshTotal()
     // Summed unrounded, as the analysis sums the stored lines.
     double total = 0;
     for (int i = 1; i <= m_list.itemCount(); ++i) {
-        const qint32 itemId = cellId(m_list, i, ItemColumn);
-        const auto it = m_lines.constFind(keyOf(itemId, cellId(m_list, i, ShipmentColumn)));
-        const double qty = convert::val(m_list.subItem(i, WriteOffColumn));
+        const qint32 itemId = cellId(m_list, i, PanelItemColumn);
+        const auto it = m_lines.constFind(keyOf(itemId, cellId(m_list, i, PanelShipmentColumn)));
+        const double qty = convert::val(m_list.subItem(i, PanelWriteOffColumn));
         total += costOf(itemId, it == m_lines.cend() ? Line() : *it, qty) * qty;
     }
     m_total = total;
@@ -250,10 +250,10 @@ analysis::ClearingReasons ClearingReasonsPanel::current() const
     result.note = m_txtReasonNote->text();
     for (int i = 1; i <= m_list.itemCount(); ++i) {
         analysis::LineReason l;
-        l.itemId = cellId(m_list, i, ItemColumn);
-        l.shipmentId = cellId(m_list, i, ShipmentColumn);
-        l.itemText = m_list.subItem(i, DescriptionColumn);
-        l.writeOffQty = convert::val(m_list.subItem(i, WriteOffColumn));
+        l.itemId = cellId(m_list, i, PanelItemColumn);
+        l.shipmentId = cellId(m_list, i, PanelShipmentColumn);
+        l.itemText = m_list.subItem(i, PanelDescriptionColumn);
+        l.writeOffQty = convert::val(m_list.subItem(i, PanelWriteOffColumn));
         const auto it = m_lines.constFind(keyOf(l.itemId, l.shipmentId));
         if (it != m_lines.cend()) {
             l.reasonId = it->reasonId;

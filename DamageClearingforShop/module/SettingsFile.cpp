@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString &RuntimeSource = ClassNamePrefix;
+const QString &SettingsSource = ClassNamePrefix;
 const QString RoutineName = u"FileCode "_s;
 
 constexpr qint64 MaxSettingsFileSize = 64 * 1024;
@@ -35,22 +35,22 @@ QStringList fileLines(const QString &filePath)
 {
     const QFileInfo info(filePath);
     if (info.isDir())
-        throw ModuleError(75, RuntimeSource, unreadable(filePath, u"it is a folder, not a file."_s));
+        throw ModuleError(75, SettingsSource, unreadable(filePath, u"it is a folder, not a file."_s));
     if (!info.isFile())
-        throw ModuleError(ErrorNumber::FileNotFound, RuntimeSource, u"File not found"_s);
+        throw ModuleError(ErrorNumber::FileNotFound, SettingsSource, u"File not found"_s);
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        throw ModuleError(75, RuntimeSource, unreadable(filePath, file.errorString() + u'.'));
+        throw ModuleError(75, SettingsSource, unreadable(filePath, file.errorString() + u'.'));
     // A settings file is a few hundred bytes: what is larger is not one, and is not read
     // again and again for every setting.
     const QByteArray bytes = file.read(MaxSettingsFileSize + 1);
     file.close();
     if (bytes.size() > MaxSettingsFileSize)
-        throw ModuleError(75, RuntimeSource,
+        throw ModuleError(75, SettingsSource,
                           unreadable(filePath, u"it is larger than a settings file can be (%1 KB)."_s
                                                    .arg(MaxSettingsFileSize / 1024)));
     if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff") || bytes.contains('\0'))
-        throw ModuleError(75, RuntimeSource,
+        throw ModuleError(75, SettingsSource,
                           unreadable(filePath, u"it is not plain text (UTF-16 or a binary file); save it as plain "
                                                "text."_s));
     const QString text = QString::fromUtf8(bytes);
@@ -79,7 +79,7 @@ QStringList fileLines(const QString &filePath)
 QString lineName(const QString &line, qsizetype assignAt)
 {
     if (assignAt < 1)
-        throw ModuleError(ErrorNumber::InvalidProcedureCall, RuntimeSource,
+        throw ModuleError(ErrorNumber::InvalidProcedureCall, SettingsSource,
                           u"Invalid procedure call or argument: the settings line \""_s + line
                               + u"\" has no name before \":=\""_s);
     return line.left(assignAt - 1).toUpper();

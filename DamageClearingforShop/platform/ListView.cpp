@@ -17,7 +17,7 @@ const QString ListSource = QStringLiteral("MSComctlLib.ListView");
     throw ModuleError(35600, ListSource, QStringLiteral("Index out of bounds"));
 }
 
-[[noreturn]] void raiseInvalidValue()
+[[noreturn]] void raiseInvalidListValue()
 {
     throw ModuleError(380, ListSource, QStringLiteral("Invalid property value"));
 }
@@ -85,14 +85,14 @@ struct ListView::Impl {
     void checkColumn(int column, bool subItemOnly) const
     {
         if (column < (subItemOnly ? 1 : 0) || (!headers.empty() && column >= int(headers.size())))
-            raiseInvalidValue();
+            raiseInvalidListValue();
     }
     static void checkAlignment(int position, int alignment)
     {
         if (alignment < AlignLeft || alignment > AlignCenter)
-            raiseInvalidValue();
+            raiseInvalidListValue();
         if (position == 1 && alignment != AlignLeft)
-            raiseInvalidValue();
+            raiseInvalidListValue();
     }
 };
 
@@ -112,7 +112,7 @@ void ListView::addColumnHeader(const QString &text, int widthTwips, int alignmen
     const int position = columnHeaderCount() + 1;
     Impl::checkAlignment(position, alignment);
     if (widthTwips < 0)
-        raiseInvalidValue();
+        raiseInvalidListValue();
     beginInsertColumns({}, position - 1, position - 1);
     d->headers.push_back({text, widthTwips, alignment});
     endInsertColumns();
@@ -142,7 +142,7 @@ void ListView::setColumnWidth(int position, int widthTwips)
 {
     d->checkHeader(position);
     if (widthTwips < 0)
-        raiseInvalidValue();
+        raiseInvalidListValue();
     d->headers[size_t(position - 1)].width = widthTwips;
     emit columnLayoutChanged();
 }
@@ -191,7 +191,7 @@ void ListView::appendItems(QList<QStringList> items)
     const int columns = columnHeaderCount();
     for (const QStringList &cells : items) {
         if (columns > 0 && cells.size() > columns)
-            raiseInvalidValue();
+            raiseInvalidListValue();
     }
     const int old = itemCount();
     beginInsertRows({}, old, old + int(items.size()) - 1);
@@ -312,7 +312,7 @@ int ListView::sortKey() const
 void ListView::setSortKey(int column)
 {
     if (column < 0 || (!d->headers.empty() && column >= columnHeaderCount()))
-        raiseInvalidValue();
+        raiseInvalidListValue();
     d->sortKey = column;
     if (d->sorted)
         setSorted(true);

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -52,6 +53,33 @@ const QString EngineSource = ReportEngineProgId;
 QPushButton *button(QWidget *parent, QBoxLayout *layout, const QString &name, const QString &text)
 {
     auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    layout->addWidget(b);
+    return b;
+}
+
+// A button of one sign (<, >, -, +): as wide as its text and its frame need, at least
+// square, instead of the style's least width for a command. The preview's row of buttons
+// then fits a 1024 x 768 screen at 150 % with Save as PDF whole.
+class SignButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override
+    {
+        QSize size = QPushButton::sizeHint();
+        const QFontMetrics metrics = fontMetrics();
+        size.setWidth(std::min(size.width(),
+                               std::max(size.height(), metrics.horizontalAdvance(text()) + 2 * metrics.averageCharWidth()
+                                                           + 2 * style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, this))));
+        return size;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+QPushButton *signButton(QWidget *parent, QBoxLayout *layout, const QString &name, const QString &text)
+{
+    auto *b = new SignButton(text, parent);
     b->setObjectName(name);
     b->setAutoDefault(false);
     layout->addWidget(b);
@@ -275,11 +303,12 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         QPainter painter(viewport());
-        painter.fillRect(event->rect(), palette().color(QPalette::Base));
+        const QPalette &colours = palette();
+        painter.fillRect(event->rect(), colours.color(QPalette::Base));
         painter.setFont(font());
-        painter.setPen(palette().color(QPalette::Text));
         const double advance = QFontMetricsF(font()).horizontalAdvance(u'M');
         const QPointF offset = contentOffset();
+        const QTextCursor cursor = textCursor();
         for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
             const QRectF box = blockBoundingGeometry(block).translated(offset);
             if (box.top() > event->rect().bottom())
@@ -288,9 +317,41 @@ protected:
             if (!block.isVisible() || !layout || layout->lineCount() == 0)
                 continue;
             const QTextLine line = layout->lineAt(0);
-            paintReportLine(painter, QPointF(box.left() + layout->position().x(), box.top() + line.y() + line.ascent()),
-                            advance, block.text());
+            const QPointF origin(box.left() + layout->position().x(), box.top() + line.y() + line.ascent());
+            painter.setPen(colours.color(QPalette::Text));
+            paintReportLine(painter, origin, advance, block.text());
+            // The selected positions of the line in the system's highlight, their text in its
+            // own colour (the pair the scheme keeps legible, light or dark); a selected line
+            // break shows as half a position after the text.
+            const QString text = block.text();
+            const int from = cursor.selectionStart() - block.position();
+            const int to = cursor.selectionEnd() - block.position();
+            if (to <= 0 || from > text.size() || cursor.selectionStart() == cursor.selectionEnd())
+                continue;
+            const double left = origin.x() + positionsBefore(text, std::max(from, 0)) * advance;
+            double right = origin.x() + positionsBefore(text, std::min<qsizetype>(to, text.size())) * advance;
+            if (to > text.size())
+                right += advance / 2;
+            const QRectF selected(left, box.top() + line.y(), right - left, line.height());
+            painter.fillRect(selected, colours.color(QPalette::Active, QPalette::Highlight));
+            painter.save();
+            painter.setClipRect(selected);
+            painter.setPen(colours.color(QPalette::Active, QPalette::HighlightedText));
+            paintReportLine(painter, origin, advance, text);
+            painter.restore();
         }
+    }
+
+private:
+    // The grid positions taken by the first `length` UTF-16 units of a shown line: one a
+    // character, a character beyond 16 bits included.
+    static int positionsBefore(const QString &text, qsizetype length)
+    {
+        int positions = 0;
+        for (qsizetype i = 0; i < length && i < text.size(); ++i)
+            if (!text[i].isLowSurrogate() || i == 0 || !text[i - 1].isHighSurrogate())
+                ++positions;
+        return positions;
     }
 };
 
@@ -389,17 +450,17 @@ ReportPreviewWindow::ReportPreviewWindow(ReportDocumentLayout layout, const QStr
     QPushButton *pdf = button(this, bar, u"cmdSavePdf"_s, u"Save as P&DF..."_s);
     pdf->setVisible(canExport);
     connect(pdf, &QPushButton::clicked, this, &ReportPreviewWindow::savePdfClicked);
-    QPushButton *previous = button(this, bar, u"cmdPrevious"_s, u"<"_s);
+    QPushButton *previous = signButton(this, bar, u"cmdPrevious"_s, u"<"_s);
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(u"lblPage"_s);
     bar->addWidget(m_pageLabel);
-    QPushButton *next = button(this, bar, u"cmdNext"_s, u">"_s);
+    QPushButton *next = signButton(this, bar, u"cmdNext"_s, u">"_s);
     previous->setVisible(canPage);
     next->setVisible(canPage);
     connect(previous, &QPushButton::clicked, this, [this] { showPage(m_page - 1); });
     connect(next, &QPushButton::clicked, this, [this] { showPage(m_page + 1); });
-    QPushButton *zoomOut = button(this, bar, u"cmdZoomOut"_s, u"-"_s);
-    QPushButton *zoomIn = button(this, bar, u"cmdZoomIn"_s, u"+"_s);
+    QPushButton *zoomOut = signButton(this, bar, u"cmdZoomOut"_s, u"-"_s);
+    QPushButton *zoomIn = signButton(this, bar, u"cmdZoomIn"_s, u"+"_s);
     zoomOut->setVisible(canZoom);
     zoomIn->setVisible(canZoom);
     connect(zoomOut, &QPushButton::clicked, this, [this] {

@@ -29,7 +29,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString WindowName = u"frmPrint"_s;
+const QString PrintWindowName = u"frmPrint"_s;
 
 } // namespace
 
@@ -119,7 +119,7 @@ void frmPrint::cmdOk_Click()
         setWidgetPointer(this, Pointer::Default);
         unload();
     } catch (...) {
-        fnReportError(WindowName, u"cmdOK_Click"_s, currentError());
+        fnReportError(PrintWindowName, u"cmdOK_Click"_s, currentError());
         setWidgetPointer(this, Pointer::Default);
         setScreenPointer(Pointer::Default);
     }

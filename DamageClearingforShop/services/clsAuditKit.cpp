@@ -10,11 +10,11 @@ namespace dmgclr {
 
 namespace {
 
-const QString Source = QStringLiteral("AuditKit.clsAuditKit");
+const QString AuditSource = QStringLiteral("AuditKit.clsAuditKit");
 
 [[noreturn]] void raiseObjectNotSet()
 {
-    throw objectNotSet(Source);
+    throw objectNotSet(AuditSource);
 }
 
 QVariant dateOrNull(const QDateTime &value)

@@ -6,6 +6,7 @@
 
 #include "database/setup/OpenDatabase.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace dmgclr;
@@ -66,6 +67,7 @@ private slots:
     void editableRecordset();
     void rowsWrittenElsewhere();
     void lockedRowWaitsThenFails();
+    void lockWaitIsToldThenCompletes();
     void databaseArgument_data();
     void databaseArgument();
     void connectionErrorMasked_data();
@@ -496,6 +498,66 @@ void TestDbLayer::lockedRowWaitsThenFails()
     m_db->rollbackTrans();
     other->commitTrans();
     QCOMPARE(scalar(*m_db, u"select badstock from ShopStock"_s).toDouble(), 4.0);
+}
+
+namespace lockwait {
+// What the program's lock-wait hooks were told; the other connection lets go of its lock as
+// soon as the wait has been told, so the waiting statement then goes through.
+QList<bool> seen;
+QList<qint64> progress;
+std::shared_ptr<Connection> holder;
+
+void observe(bool waiting)
+{
+    seen.append(waiting);
+}
+
+void advance(qint64 waitedMs)
+{
+    progress.append(waitedMs);
+    if (holder && holder->transactionLevel() > 0)
+        holder->commitTrans();
+}
+} // namespace lockwait
+
+void TestDbLayer::lockWaitIsToldThenCompletes()
+{
+    // A statement that waits for another till's row lock is told to the same hooks on every
+    // engine (the embedded one: tst_db_opening), while it waits; the wait itself is unchanged.
+    auto other = test::secondConnection();
+    if (!other)
+        QSKIP("a second connection to an in-memory database is not possible (tst_db_opening covers SQLite's wait)");
+    m_db->execute(u"insert into ShopStock (shopid, itemid, shipmentid, badstock) values (1, 1, 1, 5)"_s);
+    other->beginTrans();
+    other->execute(u"update ShopStock set badstock = 4 where shopid = 1"_s);
+    lockwait::seen.clear();
+    lockwait::progress.clear();
+    lockwait::holder = other;
+    setLockWaitObserver(&lockwait::observe);
+    setLockWaitProgress(&lockwait::advance);
+    const auto restore = qScopeGuard([] {
+        setLockWaitObserver(nullptr);
+        setLockWaitProgress(nullptr);
+        lockwait::holder.reset();
+    });
+    m_db->setCommandTimeout(60);
+    m_db->beginTrans();
+    QCOMPARE(m_db->execute(u"update ShopStock set badstock = badstock - 2 where shopid = 1"_s), 1);
+    m_db->commitTrans();
+    QCOMPARE(lockwait::seen, (QList<bool>{true, false}));
+    QVERIFY(!lockwait::progress.isEmpty());
+    QCOMPARE(other->transactionLevel(), 0);
+    // The update waited for the other till's and was made on its result.
+    QCOMPARE(scalar(*m_db, u"select badstock from ShopStock"_s).toDouble(), 2.0);
+
+    // A statement that lasts without waiting for a lock is not told as a wait.
+    lockwait::seen.clear();
+    lockwait::progress.clear();
+    auto *server = dynamic_cast<PgConnection *>(m_db.get());
+    QVERIFY(server);
+    server->executeNative(u"select pg_sleep(1.2)"_s);
+    QVERIFY(lockwait::seen.isEmpty());
+    QVERIFY(lockwait::progress.isEmpty());
 }
 
 void TestDbLayer::databaseArgument_data()

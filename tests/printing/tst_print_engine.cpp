@@ -71,6 +71,8 @@ private slots:
     void reportLine_keepsItsColumnsWhateverTheText_data();
     void reportLine_keepsItsColumnsWhateverTheText();
     void textViewer_controlCodesNeverShown();
+    void textViewer_selectionHighlighted_data();
+    void textViewer_selectionHighlighted();
     void init() { registerReportEngine(); }
     void cleanup()
     {
@@ -85,6 +87,7 @@ private slots:
     void preview_titleAndPdf();
     void preview_cancelledMark();
     void preview_manyPages();
+    void preview_buttonsFitASmallScreen();
     void formulaPositionOutsideTheReport();
     void textViewer_pagesAndPdf();
 };
@@ -184,6 +187,35 @@ void tst_print_engine::preview_titleAndPdf()
     QVERIFY(text.contains(QRegularExpression(u"Grand Total:\\s+50\\.000\\s+37\\.500"_s)));
     // Lines saved without a reason read "Not given".
     QVERIFY(text.contains(u"Not given"_s));
+}
+
+void tst_print_engine::preview_buttonsFitASmallScreen()
+{
+    // Maximised on 1024 x 768 at 150 % (675 x 480 once the frame is taken): every button of
+    // the preview lies inside the window, none narrower than it needs.
+    PrintFixture f;
+    registerReportEngine();
+    writeDemoSettingsFile(f.dir.path());
+    f.addItems(7, 60);
+    ReportPreviewWindow *window = preview(f.dir.path(), 7);
+    QVERIFY(window);
+    window->setWindowState(Qt::WindowNoState);
+    window->resize(675, 480);
+    QTRY_COMPARE(window->width(), 675);
+    const QRect inside = window->rect();
+    const QList<QPushButton *> buttons = window->findChildren<QPushButton *>();
+    QCOMPARE(buttons.size(), 7);
+    for (QPushButton *button : buttons) {
+        QVERIFY2(button->isVisibleTo(window), qPrintable(button->objectName()));
+        const QRect at(button->mapTo(window, QPoint(0, 0)), button->size());
+        QVERIFY2(inside.contains(at), qPrintable(button->objectName()));
+        QVERIFY2(button->width() >= button->minimumSizeHint().width(), qPrintable(button->objectName()));
+        QVERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(button->text().remove(u'&')),
+                 qPrintable(button->objectName()));
+    }
+    auto *page = window->findChild<QLabel *>(u"lblPage"_s);
+    QVERIFY(inside.contains(QRect(page->mapTo(window, QPoint(0, 0)), page->size())));
+    QVERIFY(page->width() >= page->sizeHint().width());
 }
 
 void tst_print_engine::preview_cancelledMark()
@@ -381,6 +413,75 @@ void tst_print_engine::textViewer_controlCodesNeverShown()
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains(u"ACME Trading"_s), qPrintable(text));
     QVERIFY(!text.contains(QChar(14)) && !text.contains(QChar(15)) && !text.contains(QChar(0xFFFD)));
+}
+
+void tst_print_engine::textViewer_selectionHighlighted_data()
+{
+    QTest::addColumn<QColor>("base");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("highlight");
+    QTest::addColumn<QColor>("highlightedText");
+    QTest::newRow("light scheme") << QColor(Qt::white) << QColor(Qt::black) << QColor(0x30, 0x8c, 0xc6)
+                                  << QColor(Qt::white);
+    QTest::newRow("dark scheme") << QColor(0x1e, 0x1e, 0x1e) << QColor(0xe6, 0xe6, 0xe6) << QColor(0x9c, 0xd2, 0xff)
+                                 << QColor(0x10, 0x10, 0x10);
+}
+
+void tst_print_engine::textViewer_selectionHighlighted()
+{
+    // A selection in the viewer shows in the scheme's highlight over exactly the positions
+    // selected, its letters in the highlight's own text colour.
+    QFETCH(QColor, base);
+    QFETCH(QColor, text);
+    QFETCH(QColor, highlight);
+    QFETCH(QColor, highlightedText);
+    PrintFixture f;
+    f.addItems(7, 3);
+    f.print();
+    TextReportViewer viewer(f.screenFile());
+    QPalette colours = viewer.palette();
+    colours.setColor(QPalette::Base, base);
+    colours.setColor(QPalette::Text, text);
+    colours.setColor(QPalette::Highlight, highlight);
+    colours.setColor(QPalette::HighlightedText, highlightedText);
+    viewer.setPalette(colours);
+    viewer.resize(900, 600);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    QPlainTextEdit *edit = viewer.text();
+    const auto highlighted = [&](const QImage &image) {
+        QRect found;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (QColor(image.pixel(x, y)) == highlight)
+                    found |= QRect(x, y, 1, 1);
+        return found;
+    };
+    QVERIFY(highlighted(edit->viewport()->grab().toImage()).isNull());
+
+    const qsizetype at = edit->toPlainText().indexOf(u"Item 2"_s);
+    QVERIFY(at > 0);
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(int(at));
+    cursor.setPosition(int(at + 6), QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+    const QImage image = edit->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect box = highlighted(image);
+    QVERIFY(!box.isNull());
+    const double advance = QFontMetricsF(edit->font()).horizontalAdvance(u'M') * edit->devicePixelRatioF();
+    QVERIFY2(std::abs(box.width() - 6 * advance) <= 2, qPrintable(u"%1 vs %2"_s.arg(box.width()).arg(6 * advance)));
+    const QRect line = edit->cursorRect(cursor);
+    QVERIFY(box.top() <= line.bottom() && box.bottom() >= line.top());
+    // The selected letters are drawn in the highlight's text colour, none in the plain one.
+    int letters = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor pixel(image.pixel(x, y));
+            letters += pixel == highlightedText;
+            QVERIFY(pixel != text);
+        }
+    }
+    QVERIFY(letters > 10);
 }
 
 void tst_print_engine::pdfNameIsTheClearingsNumber()

@@ -13,6 +13,10 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -29,6 +33,12 @@ namespace {
 
 constexpr size_t MaxCachedStatements = 400;
 constexpr int DefaultTimeoutSeconds = 30;
+
+// A statement's answer is awaited a tenth of a second at a time; from half a second on the
+// server is asked, once a second, whether the statement waits for another connection's lock.
+constexpr int WaitTickMs = 100;
+constexpr qint64 LockCheckAfterMs = 500;
+constexpr qint64 LockCheckEveryMs = 1000;
 
 // Type ids of the server's built-in types (pg_type.oid).
 enum : Oid {
@@ -239,9 +249,38 @@ struct Prepared {
     std::shared_ptr<const Shape> shape;
 };
 
+class Core;
+
+// One statement's wait for the server's answer. While the server keeps it waiting for a lock
+// another connection holds, the program's lock-wait hooks (database/Database.h) are told, as
+// the embedded engine tells them: the start, the time waited every tick, the end.
+class LockWait {
+public:
+    explicit LockWait(Core &core) : m_core(core), m_start(std::chrono::steady_clock::now()) {}
+    ~LockWait()
+    {
+        if (m_waiting)
+            notifyLockWait(false);
+    }
+    LockWait(const LockWait &) = delete;
+    LockWait &operator=(const LockWait &) = delete;
+
+    // A tick went by without an answer.
+    void tick();
+
+private:
+    Core &m_core;
+    std::chrono::steady_clock::time_point m_start;
+    qint64 m_nextCheck = LockCheckAfterMs;
+    bool m_waiting = false;
+    bool m_watchTried = false;
+};
+
 class Core {
 public:
     PGconn *conn = nullptr;
+    QByteArray connectionInfo; // for the watch connection
+    PGconn *watch = nullptr;   // asks the server whether a statement of `conn` waits for a lock
     int level = 0;
     std::vector<bool> failedLevels; // a statement failed inside that savepoint level
     bool abandoned = false;         // the transaction was rolled back after a failed statement
@@ -274,8 +313,80 @@ public:
 
     ~Core()
     {
+        if (watch)
+            PQfinish(watch);
         if (conn)
             PQfinish(conn);
+    }
+
+    // Awaits the answer to what was sent (`sent` is what the PQsend... call answered) and
+    // answers its last result, as PQexec does: null when nothing could be sent. Meanwhile the
+    // socket is watched a tick at a time, so that a wait for another connection's lock is
+    // shown as it goes; what the wait does (the statement time-out, the lock, the error) is
+    // the server's and the same as under PQexec.
+    Result finish(int sent)
+    {
+        if (!sent)
+            return Result();
+        LockWait wait(*this);
+        Result last;
+        for (;;) {
+            while (PQisBusy(conn) && awaitInput(wait)) {
+            }
+            PGresult *next = PQgetResult(conn); // blocks only when the connection broke
+            if (!next)
+                break;
+            last.reset(next);
+            const ExecStatusType status = PQresultStatus(next);
+            if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH
+                || PQstatus(conn) == CONNECTION_BAD)
+                break;
+        }
+        return last;
+    }
+
+    // Waits a tick for input and reads what came; false when the connection cannot be read
+    // (PQgetResult then reports why).
+    bool awaitInput(LockWait &wait)
+    {
+        const int socket = PQsocket(conn);
+        if (socket < 0)
+            return false;
+        pollfd fd{socket, POLLIN, 0};
+        const int ready = ::poll(&fd, 1, WaitTickMs);
+        if (ready < 0)
+            return errno == EINTR;
+        if (ready > 0)
+            return PQconsumeInput(conn) == 1;
+        wait.tick();
+        return true;
+    }
+
+    // Whether the server keeps this connection's statement waiting for another connection's
+    // lock, asked on a connection of its own (opened at the first long statement, kept for
+    // later ones). When it cannot be asked the answer is no: the wait is not shown rather than
+    // shown as something it may not be.
+    bool waitsForLock(bool mayConnect)
+    {
+        if (!watch && mayConnect) {
+            watch = PQconnectdb(connectionInfo.constData());
+            if (PQstatus(watch) != CONNECTION_OK) {
+                PQfinish(watch);
+                watch = nullptr;
+            }
+        }
+        if (!watch)
+            return false;
+        const QByteArray sql = "select cardinality(pg_blocking_pids(" + QByteArray::number(PQbackendPID(conn)) + ")) > 0";
+        Result r(PQexec(watch, sql.constData()));
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1) {
+            if (PQstatus(watch) == CONNECTION_BAD) {
+                PQfinish(watch);
+                watch = nullptr;
+            }
+            return false;
+        }
+        return PQgetvalue(r.get(), 0, 0)[0] == 't';
     }
 
     QString serverMessage(const PGresult *res) const
@@ -365,7 +476,7 @@ public:
 
     void exec(const QByteArray &sql, const QString &routine)
     {
-        Result r(PQexec(conn, sql.constData()));
+        Result r = finish(PQsendQuery(conn, sql.constData()));
         const ExecStatusType status = PQresultStatus(r.get());
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
             fail(r.get(), routine);
@@ -459,7 +570,8 @@ public:
             texts.push_back(parameterText(v));
             values.push_back(texts.back() ? texts.back()->constData() : nullptr);
         }
-        Result r(PQexecPrepared(conn, p.name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0));
+        Result r = finish(
+            PQsendQueryPrepared(conn, p.name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0));
         const ExecStatusType status = PQresultStatus(r.get());
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
             fail(r.get(), routine);
@@ -472,6 +584,23 @@ public:
         return n && *n ? std::atoi(n) : 0;
     }
 };
+
+void LockWait::tick()
+{
+    const qint64 waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count();
+    if (waited >= m_nextCheck) {
+        m_nextCheck = waited + LockCheckEveryMs;
+        const bool locked = m_core.waitsForLock(!m_watchTried);
+        m_watchTried = true;
+        if (locked != m_waiting) {
+            m_waiting = locked;
+            notifyLockWait(locked);
+        }
+    }
+    if (m_waiting)
+        notifyLockWaitProgress(waited);
+}
 
 } // namespace pgdetail
 
@@ -717,6 +846,7 @@ std::shared_ptr<PgConnection> PgConnection::connect(const QString &connectionStr
                                   + maskedConnectionString(connectionString));
         PQconninfoFree(parsed);
     }
+    core->connectionInfo = info;
     core->conn = PQconnectdb(info.constData());
     if (!core->conn || PQstatus(core->conn) != CONNECTION_OK) {
         const QString message = core->conn ? QString::fromUtf8(PQerrorMessage(core->conn)).trimmed()
@@ -787,7 +917,7 @@ void PgConnection::commitTrans()
         raise(ErrorNumber::CommandFailed, u"No transaction is active. ("_s + routine + u')');
     }
     if (c.level == 1) {
-        Result r(PQexec(c.conn, "COMMIT"));
+        Result r = c.finish(PQsendQuery(c.conn, "COMMIT"));
         c.level = 0;
         c.failedLevels.clear();
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)

@@ -16,6 +16,13 @@
 // commit then reports that nothing of it was kept); one that fails at the first level rolls the
 // whole transaction back, and the caller's commit reports that nothing was committed.
 //
+// A statement that the server keeps waiting for another connection's lock is told to the
+// program's lock-wait hooks (database/Database.h) while it waits, as on the embedded engine,
+// so the window can say so and stay painted; the wait itself (its time-out, the lock, the
+// error) is the server's. Whether a statement that lasts waits for a lock is asked once a
+// second on a second connection to the server, opened by the first statement that lasts more
+// than half a second and kept with this one.
+//
 // Failures raise ModuleError with source "dmgclr.PgConnection": a constraint violation (SQL
 // state class 23) ErrorNumber::IntegrityViolation, every other failure (serialization and lock
 // failures, deadlocks, a lost server included) ErrorNumber::CommandFailed.

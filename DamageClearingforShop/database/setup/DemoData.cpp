@@ -23,7 +23,7 @@ namespace dmgclr {
 
 namespace {
 
-const QString kSource = QStringLiteral("DemoData");
+const QString kDemoSource = QStringLiteral("DemoData");
 constexpr int kCompanyId = 1;
 constexpr int kInterfaceId = intInterfaceID;
 // The platform's "File already exists".
@@ -725,7 +725,7 @@ void writeDemoReportDesign(const QDir &folder)
     QFile file(path);
     const QByteArray bytes = kReportDesign.toUtf8();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        throw ModuleError(ErrorNumber::FileNotFound, kSource,
+        throw ModuleError(ErrorNumber::FileNotFound, kDemoSource,
                           QStringLiteral("The report design %1 cannot be written: %2")
                               .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
@@ -742,7 +742,7 @@ void writeDemoSettingsFile(const QString &folder)
 {
     QDir dir(folder);
     if (!dir.exists() && !QDir().mkpath(folder)) {
-        throw ModuleError(ErrorNumber::FileNotFound, kSource,
+        throw ModuleError(ErrorNumber::FileNotFound, kDemoSource,
                           QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(folder)));
     }
     QByteArray text;
@@ -754,13 +754,13 @@ void writeDemoSettingsFile(const QString &folder)
     }
     QFile file(dir.filePath(QStringLiteral("ShopSetting.txt")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
-        throw ModuleError(ErrorNumber::FileNotFound, kSource,
+        throw ModuleError(ErrorNumber::FileNotFound, kDemoSource,
                           QStringLiteral("The print settings file %1 cannot be written: %2")
                               .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
     }
     file.close();
     if (!dir.mkpath(QStringLiteral("reports"))) {
-        throw ModuleError(ErrorNumber::FileNotFound, kSource,
+        throw ModuleError(ErrorNumber::FileNotFound, kDemoSource,
                           QStringLiteral("The reports folder cannot be created in %1.")
                               .arg(QDir::toNativeSeparators(folder)));
     }
@@ -771,12 +771,12 @@ void createDemoDatabase(const QString &dbPath, const QDate &today)
 {
     const QFileInfo info(dbPath);
     if (info.exists()) {
-        throw ModuleError(kFileAlreadyExists, kSource,
+        throw ModuleError(kFileAlreadyExists, kDemoSource,
                           QStringLiteral("The file %1 already exists; the demo database is only created as a new file.")
                               .arg(QDir::toNativeSeparators(info.absoluteFilePath())));
     }
     if (!QDir().mkpath(info.absolutePath())) {
-        throw ModuleError(ErrorNumber::FileNotFound, kSource,
+        throw ModuleError(ErrorNumber::FileNotFound, kDemoSource,
                           QStringLiteral("The folder %1 cannot be created.")
                               .arg(QDir::toNativeSeparators(info.absolutePath())));
     }
@@ -793,7 +793,7 @@ void createDemoDatabase(const QString &dbPath, const QDate &today)
         const QDir folder(info.absolutePath());
         if (folder.exists(QStringLiteral("ShopSetting.txt"))) {
             if (!folder.mkpath(QStringLiteral("reports"))) {
-                throw ModuleError(ErrorNumber::FileNotFound, kSource,
+                throw ModuleError(ErrorNumber::FileNotFound, kDemoSource,
                                   QStringLiteral("The reports folder cannot be created in %1.")
                                       .arg(QDir::toNativeSeparators(folder.path())));
             }

@@ -185,12 +185,12 @@ int SqliteConnection::longestWait()
 
 void SqliteConnection::setWaitObserver(WaitObserver observer)
 {
-    sqlitedetail::waitObserver = observer;
+    setLockWaitObserver(observer);
 }
 
 void SqliteConnection::setWaitProgress(WaitProgress progress)
 {
-    sqlitedetail::waitProgress = progress;
+    setLockWaitProgress(progress);
 }
 
 int SqliteConnection::execute(const QString &sql, const QVariantList &params)

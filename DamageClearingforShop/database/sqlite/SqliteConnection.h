@@ -85,13 +85,15 @@ public:
     static void setLongestWait(int milliseconds);
     static int longestWait();
     // Told when a statement starts waiting for a lock (true) and when the wait is over
-    // (false), to show the hourglass meanwhile. One for the program; empty for none.
-    using WaitObserver = void (*)(bool waiting);
+    // (false), to show the hourglass meanwhile. One for the program, shared with every
+    // engine (setLockWaitObserver in database/Database.h); empty for none.
+    using WaitObserver = LockWaitObserver;
     static void setWaitObserver(WaitObserver observer);
     // Told again and again while a statement waits for a lock (every tenth of a second or
     // sooner), with the milliseconds waited so far: a wait that lasts can be shown. It must
-    // not use the database. One for the program; empty for none.
-    using WaitProgress = void (*)(qint64 waitedMs);
+    // not use the database. One for the program, shared with every engine
+    // (setLockWaitProgress); empty for none.
+    using WaitProgress = LockWaitProgress;
     static void setWaitProgress(WaitProgress progress);
 
     // Names the system's zone file in TZ when TZ is unset (the same zone, kept loaded by the C

@@ -223,9 +223,6 @@ private:
     Statement *m_s = nullptr;
 };
 
-inline std::atomic<SqliteConnection::WaitObserver> waitObserver{nullptr};
-inline std::atomic<SqliteConnection::WaitProgress> waitProgress{nullptr};
-
 class Core {
 public:
     sqlite3 *db = nullptr;
@@ -363,16 +360,14 @@ public:
             core->waitStart = now;
             if (!core->waiting) {
                 core->waiting = true;
-                if (const auto observer = waitObserver.load())
-                    observer(true);
+                notifyLockWait(true);
             }
         }
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - core->waitStart).count();
         const qint64 left = qint64(core->waitLimitMs()) - waited;
         if (left <= 0)
             return 0;
-        if (const auto progress = waitProgress.load())
-            progress(qint64(waited));
+        notifyLockWaitProgress(qint64(waited));
         static constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
         const int step = count < int(std::size(steps)) ? steps[count] : 100;
         std::this_thread::sleep_for(std::chrono::milliseconds(qMin<qint64>(step, left)));
@@ -385,8 +380,7 @@ public:
         if (!waiting)
             return;
         waiting = false;
-        if (const auto observer = waitObserver.load())
-            observer(false);
+        notifyLockWait(false);
     }
 
     const QString &translate(const QString &sql)
