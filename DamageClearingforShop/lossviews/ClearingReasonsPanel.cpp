@@ -219,6 +219,7 @@ void ClearingReasonsPanel::refreshRows(int first, int last)
         const std::optional<qint32> clearingReason =
             m_cboClearingReason->currentData().toInt() ? std::optional<qint32>(m_cboClearingReason->currentData().toInt())
                                                        : std::nullopt;
+        ListView::ChangeBatch batch(m_list); // told once, while this panel still ignores it
         for (int i = first; i <= last; ++i) {
             const qint32 itemId = cellId(m_list, i, ItemColumn);
             const auto it = m_lines.constFind(keyOf(itemId, cellId(m_list, i, ShipmentColumn)));
