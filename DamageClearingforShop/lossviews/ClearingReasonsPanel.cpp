@@ -100,8 +100,13 @@ ClearingReasonsPanel::ClearingReasonsPanel(QDialog *editor, ListView &list)
             [this](const QModelIndex &, int first, int last) { refreshRows(first + 1, last + 1); });
     connect(&m_list, &QAbstractItemModel::rowsRemoved, this, [this] { refreshTotal(); });
     connect(&m_list, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex &from, const QModelIndex &to) {
-                if (!m_updating && from.isValid() && to.isValid())
+            [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                // Only the texts of the item, shipment and write-off columns change a value.
+                if (m_updating || !from.isValid() || !to.isValid()
+                    || (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)))
+                    return;
+                const auto within = [&](int column) { return from.column() <= column && column <= to.column(); };
+                if (within(WriteOffColumn) || within(ShipmentColumn) || within(ItemColumn))
                     refreshRows(from.row() + 1, to.row() + 1);
             });
 }
