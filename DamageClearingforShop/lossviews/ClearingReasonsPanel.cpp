@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace dmgclr {
@@ -187,16 +189,30 @@ void ClearingReasonsPanel::readCosts(const QList<qint32> &items)
         rs->close();
         m_percentRead = true;
     }
-    QStringList missing;
+    QList<qint32> missing;
     for (qint32 id : items) {
         if (!m_costs.contains(id)) {
             m_costs.insert(id, 0.0);
-            missing.append(QString::number(id));
+            missing.append(id);
         }
     }
-    for (qsizetype at = 0; at < missing.size(); at += 500) {
-        auto rs = con.open(u"select itemid, isnull(itemrate,0) from aItem where itemid in ("_s
-                           + missing.mid(at, 500).join(u',') + u")"_s);
+    // The ids travel as parameters: every full chunk runs the same statement, translated and
+    // prepared once.
+    constexpr qsizetype Chunk = 500;
+    QString fullChunk;
+    for (qsizetype at = 0; at < missing.size(); at += Chunk) {
+        const qsizetype count = std::min(Chunk, missing.size() - at);
+        QVariantList ids;
+        ids.reserve(count);
+        for (qsizetype i = at; i < at + count; ++i)
+            ids.append(missing[i]);
+        const auto statement = [count]() -> QString {
+            return u"select itemid, isnull(itemrate,0) from aItem where itemid in ("_s + QStringList(count, u"?"_s).join(u',')
+                   + u")"_s;
+        };
+        if (count == Chunk && fullChunk.isEmpty())
+            fullChunk = statement();
+        auto rs = con.open(count == Chunk ? fullChunk : statement(), CursorType::ForwardOnly, LockType::ReadOnly, ids);
         for (; !rs->eof(); rs->moveNext())
             m_costs.insert(rs->field(0).toInt(), convert::toDouble(rs->field(1)) * (1 + m_shopPercent / 100));
         rs->close();
