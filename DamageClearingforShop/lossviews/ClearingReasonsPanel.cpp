@@ -23,6 +23,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -231,8 +232,13 @@ void ClearingReasonsPanel::refreshRows(int first, int last)
     if (m_updating)
         return;
     m_updating = true;
+    // A pass over every row adds the total up on the way, in the same order and terms as
+    // refreshTotal does, instead of going through the rows a second time.
+    std::optional<double> wholeTotal;
     try {
         last = std::min(last, m_list.itemCount());
+        const bool whole = first == 1 && last == m_list.itemCount();
+        double total = 0;
         QList<qint32> items;
         for (int i = first; i <= last; ++i)
             items.append(cellId(m_list, i, ItemColumn));
@@ -247,17 +253,24 @@ void ClearingReasonsPanel::refreshRows(int first, int last)
             const Line line = it == m_lines.cend() ? Line() : *it;
             const double qty = convert::val(m_list.subItem(i, WriteOffColumn));
             const QString reason = reasonText(line.reasonId ? line.reasonId : clearingReason);
-            const QString value = QString::number(costOf(itemId, line, qty) * qty, 'f', 2);
+            const double amount = costOf(itemId, line, qty) * qty;
+            total += amount;
+            const QString value = QString::number(amount, 'f', 2);
             if (m_list.subItem(i, ReasonColumn) != reason)
                 m_list.setSubItem(i, ReasonColumn, reason);
             if (m_list.subItem(i, ValueColumn) != value)
                 m_list.setSubItem(i, ValueColumn, value);
         }
+        if (whole)
+            wholeTotal = total;
     } catch (const ModuleError &e) {
         fnReportError(u"frmDamageClearing"_s, u"ReasonsRefresh"_s, e);
     }
     m_updating = false;
-    refreshTotal();
+    if (wholeTotal)
+        showTotal(*wholeTotal);
+    else
+        refreshTotal();
 }
 
 void ClearingReasonsPanel::refreshTotal()
@@ -270,6 +283,11 @@ void ClearingReasonsPanel::refreshTotal()
         const double qty = convert::val(m_list.subItem(i, WriteOffColumn));
         total += costOf(itemId, it == m_lines.cend() ? Line() : *it, qty) * qty;
     }
+    showTotal(total);
+}
+
+void ClearingReasonsPanel::showTotal(double total)
+{
     m_total = total;
     m_lblClearingValue->setText(u"Value: "_s + QString::number(total, 'f', 2));
 }

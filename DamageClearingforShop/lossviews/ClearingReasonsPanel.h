@@ -74,6 +74,7 @@ private:
     void fillReasonChoices(QComboBox *combo, const QString &noneText, std::optional<qint32> keep) const;
     void refreshRows(int first, int last);
     void refreshTotal();
+    void showTotal(double total);
     double costOf(qint32 itemId, const Line &line, double qty);
     void readCosts(const QList<qint32> &items);
     QString reasonText(std::optional<qint32> id) const;
