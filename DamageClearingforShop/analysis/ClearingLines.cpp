@@ -16,6 +16,9 @@ namespace {
 
 const QString kLinesSource = u"dmgclr.ClearingLines"_s;
 
+// Clearing lines written by one statement.
+constexpr qsizetype LineBatchRows = 200;
+
 QVariant optionalId(const std::optional<qint32> &id)
 {
     return id ? QVariant(*id) : QVariant();
@@ -111,16 +114,32 @@ void saveClearingReasons(Connection &connection, qint32 companyId, qint32 cleari
     if (!problem.isEmpty())
         throw ModuleError(ErrorNumber::InvalidProcedureCall, kLinesSource, problem);
 
-    // What was stored before: the frozen costs and the quantities they were frozen for.
-    QHash<quint64, std::pair<double, double>> frozen; // key -> (valued quantity, unit cost)
+    // What was stored before, line by line: the frozen costs and the quantities they were
+    // frozen for, and what else the line holds. A line that stays as it was is not written
+    // again (an unchanged clearing writes no line); a changed one is updated in place, a new
+    // one inserted, and one no longer on the clearing deleted.
+    struct StoredLine {
+        std::optional<qint32> reasonId;
+        std::optional<qint32> reasonApplied;
+        QVariant note;
+        double valuedQty = 0;
+        double unitCost = 0;
+    };
+    const auto optionalField = [](const QVariant &v) { return v.isNull() ? std::optional<qint32>() : v.toInt(); };
+    QHash<quint64, StoredLine> stored;
     {
         auto rs = connection.open(
-            u"select dclitemid, dclShipmentID, dclvaluedqty, dclunitcost from LOsShopDamageClearingLine "
-            "where dclclearingid = ? and dclshopid = ?"_s,
+            u"select dclitemid, dclShipmentID, dclvaluedqty, dclunitcost, dclreasonid, dclreasonapplied, dclnote "
+            "from LOsShopDamageClearingLine where dclclearingid = ? and dclshopid = ?"_s,
             CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId});
         for (; !rs->eof(); rs->moveNext()) {
-            frozen.insert(lineKey(rs->field(0).toInt(), rs->field(1).toInt()),
-                          {convert::toDouble(rs->field(2)), convert::toDouble(rs->field(3))});
+            StoredLine line;
+            line.valuedQty = convert::toDouble(rs->field(2));
+            line.unitCost = convert::toDouble(rs->field(3));
+            line.reasonId = optionalField(rs->field(4));
+            line.reasonApplied = optionalField(rs->field(5));
+            line.note = rs->field(6);
+            stored.insert(lineKey(rs->field(0).toInt(), rs->field(1).toInt()), line);
         }
         rs->close();
     }
@@ -130,31 +149,66 @@ void saveClearingReasons(Connection &connection, qint32 companyId, qint32 cleari
     connection.execute(u"insert into LOsShopDamageClearingReason (dcrclearingid, dcrshopid, dcrreasonid, dcrnote) "
                        "values (?, ?, ?, ?)"_s,
                        {clearingId, shopId, optionalId(reasons.reasonId), noteValue(reasons.note)});
-    connection.execute(u"delete from LOsShopDamageClearingLine where dclclearingid = ? and dclshopid = ?"_s,
-                       {clearingId, shopId});
 
     QHash<qint32, double> costs; // today's cost per item, read once
     QSet<quint64> written;
+    // New lines go in batches of one statement each (a full batch's text is made once).
+    const QString insert = u"insert into LOsShopDamageClearingLine (dclclearingid, dclshopid, dclitemid, "
+                           "dclShipmentID, dclreasonid, dclreasonapplied, dclnote, dclvaluedqty, dclunitcost) values "_s;
+    const QString oneRow = u"(?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
+    QString fullBatch;
+    QVariantList params;
+    qsizetype rows = 0;
+    const auto flush = [&] {
+        if (rows == 0)
+            return;
+        if (rows == LineBatchRows && fullBatch.isEmpty())
+            fullBatch = insert + QStringList(rows, oneRow).join(u',');
+        connection.execute(rows == LineBatchRows ? fullBatch : insert + QStringList(rows, oneRow).join(u','), params);
+        params.clear();
+        rows = 0;
+    };
     for (const LineReason &line : reasons.lines) {
         const quint64 key = lineKey(line.itemId, line.shipmentId);
         if (written.contains(key))
             continue; // the detail table holds one row per item and shipment as well
         written.insert(key);
         double cost = 0;
-        const auto old = frozen.constFind(key);
-        if (old != frozen.cend() && sameQuantity(old->first, line.writeOffQty)) {
-            cost = old->second;
+        const auto old = stored.constFind(key);
+        if (old != stored.cend() && sameQuantity(old->valuedQty, line.writeOffQty)) {
+            cost = old->unitCost;
         } else {
             auto c = costs.constFind(line.itemId);
             if (c == costs.cend())
                 c = costs.insert(line.itemId, currentUnitCost(connection, shopId, line.itemId));
             cost = *c;
         }
-        connection.execute(
-            u"insert into LOsShopDamageClearingLine (dclclearingid, dclshopid, dclitemid, dclShipmentID, dclreasonid, "
-            "dclreasonapplied, dclnote, dclvaluedqty, dclunitcost) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-            {clearingId, shopId, line.itemId, line.shipmentId, optionalId(line.reasonId),
-             optionalId(reasons.effectiveReason(line)), noteValue(line.note), line.writeOffQty, cost});
+        const std::optional<qint32> applied = reasons.effectiveReason(line);
+        const QVariant note = noteValue(line.note);
+        if (old == stored.cend()) {
+            params << clearingId << shopId << line.itemId << line.shipmentId << optionalId(line.reasonId)
+                   << optionalId(applied) << note << line.writeOffQty << cost;
+            if (++rows == LineBatchRows)
+                flush();
+            continue;
+        }
+        const bool sameNote = old->note.isNull() ? note.isNull() : (!note.isNull() && old->note.toString() == note.toString());
+        if (old->reasonId == line.reasonId && old->reasonApplied == applied && sameNote
+            && old->valuedQty == line.writeOffQty && old->unitCost == cost)
+            continue; // stored as it stands
+        connection.execute(u"update LOsShopDamageClearingLine set dclreasonid = ?, dclreasonapplied = ?, dclnote = ?, "
+                           "dclvaluedqty = ?, dclunitcost = ? where dclclearingid = ? and dclshopid = ? "
+                           "and dclitemid = ? and dclShipmentID = ?"_s,
+                           {optionalId(line.reasonId), optionalId(applied), note, line.writeOffQty, cost, clearingId,
+                            shopId, line.itemId, line.shipmentId});
+    }
+    flush();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (written.contains(it.key()))
+            continue;
+        connection.execute(u"delete from LOsShopDamageClearingLine where dclclearingid = ? and dclshopid = ? "
+                           "and dclitemid = ? and dclShipmentID = ?"_s,
+                           {clearingId, shopId, qint32(it.key() >> 32), qint32(quint32(it.key()))});
     }
 }
 

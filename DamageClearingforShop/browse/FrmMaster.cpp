@@ -35,6 +35,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 
 namespace dmgclr {
@@ -368,12 +369,44 @@ void FrmMaster::GridPopulate(const QString &sql, const QString &strTableMain, co
     // The longest text seen per column (indices 0 to n).
     std::vector<double> maxLen(size_t(n) + 1, 0.0);
     // A cell whose text a recent cell of its column had shares that text (dates, names,
-    // "Yes"/"No"): a column of repeating values costs one string per value, not per row. A
-    // column found to repeat little (ids, numbers) is no longer looked through.
+    // "Yes"/"No"): a column of repeating values costs one string per value, not per row. The
+    // last few distinct texts of a column are compared first, the latest first (a list in id
+    // order repeats its names and flags among a few values, its dates in runs), then the
+    // column's table of up to 256 texts. A column found to repeat little (ids, numbers) is no
+    // longer looked through.
     struct Recent {
+        std::array<QString, 4> latest;
+        size_t count = 0;
         QHash<QString, QString> texts;
         qint64 hits = 0;
         bool used = true;
+
+        // The text a recent cell had, else the text itself, kept.
+        QString share(QString text)
+        {
+            for (size_t i = 0; i < count; ++i) {
+                if (latest[i] == text) {
+                    ++hits;
+                    if (i > 0)
+                        std::rotate(latest.begin(), latest.begin() + qsizetype(i), latest.begin() + qsizetype(i) + 1);
+                    return latest[0];
+                }
+            }
+            const auto known = texts.constFind(text);
+            if (known != texts.cend()) {
+                ++hits;
+                text = *known;
+            } else {
+                if (texts.size() >= 256)
+                    texts.clear();
+                texts.insert(text, text);
+            }
+            if (count < latest.size())
+                ++count;
+            std::move_backward(latest.begin(), latest.begin() + qsizetype(count) - 1, latest.begin() + qsizetype(count));
+            latest[0] = text;
+            return text;
+        }
     };
     std::vector<Recent> recent(static_cast<size_t>(n));
     qint64 rowsRead = 0;
@@ -406,18 +439,11 @@ void FrmMaster::GridPopulate(const QString &sql, const QString &strTableMain, co
                 Recent &r = recent[size_t(j)];
                 QString shown = text.trimmed();
                 if (r.used) {
-                    const auto known = r.texts.constFind(shown);
-                    if (known != r.texts.cend()) {
-                        ++r.hits;
-                        shown = *known;
-                    } else {
-                        if (r.texts.size() >= 256)
-                            r.texts.clear();
-                        r.texts.insert(shown, shown);
-                    }
+                    shown = r.share(std::move(shown));
                     if (rowsRead == 1024 && r.hits < 256) {
                         r.used = false;
                         r.texts.clear();
+                        r.latest = {};
                     }
                 }
                 cells.append(std::move(shown));

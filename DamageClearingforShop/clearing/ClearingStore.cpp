@@ -257,6 +257,7 @@ void ClearingStore::listClearing(clsCoreDb &coreDb, ListView &list, const Cleari
     // of the row's own item and shipment (one query reads the shop's bad stock).
     const QHash<quint64, double> badStock = badStockOfShop(m_context.connection(), m_context.intShopID);
     const qint32 count = list.itemCount();
+    ListView::ChangeBatch batch(list); // the listeners hear of the rows once
     for (qint32 i = 1; i <= count; ++i) {
         const double itemId = convert::val(list.subItem(i, ItemColumn));
         if (itemId <= 0)

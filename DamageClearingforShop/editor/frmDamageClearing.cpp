@@ -163,7 +163,13 @@ frmDamageClearing::frmDamageClearing(const ClearingRef &clearing, QWidget *paren
     connect(m_list, &QAbstractItemModel::modelReset, this, [this] { showItemsSummary(); });
     connect(m_list, &QAbstractItemModel::rowsInserted, this, [this] { showItemsSummary(); });
     connect(m_list, &QAbstractItemModel::rowsRemoved, this, [this] { showItemsSummary(); });
-    connect(m_list, &QAbstractItemModel::dataChanged, this, [this] { showItemsSummary(); });
+    connect(m_list, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                // The summary reads the write-off column's texts alone.
+                if (from.column() <= WriteOffColumn && WriteOffColumn <= to.column()
+                    && (roles.isEmpty() || roles.contains(Qt::DisplayRole)))
+                    showItemsSummary();
+            });
     m_cancelledBand = new QLabel(this);
     m_cancelledBand->setObjectName(u"lblCancelledBand"_s);
     m_cancelledBand->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

@@ -15,6 +15,9 @@
 #include <QLineEdit>
 #include <QStringList>
 
+#include <algorithm>
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace dmgclr {
@@ -69,8 +72,13 @@ ClearingReasonsPanel::ClearingReasonsPanel(QDialog *editor, ListView &list)
             [this](const QModelIndex &, int first, int last) { refreshRows(first + 1, last + 1); });
     connect(&m_list, &QAbstractItemModel::rowsRemoved, this, [this] { refreshTotal(); });
     connect(&m_list, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex &from, const QModelIndex &to) {
-                if (!m_updating && from.isValid() && to.isValid())
+            [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                // Only the texts of the item, shipment and write-off columns change a value.
+                if (m_updating || !from.isValid() || !to.isValid()
+                    || (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)))
+                    return;
+                const auto within = [&](int column) { return from.column() <= column && column <= to.column(); };
+                if (within(PanelWriteOffColumn) || within(PanelShipmentColumn) || within(PanelItemColumn))
                     refreshRows(from.row() + 1, to.row() + 1);
             });
 }
@@ -174,16 +182,30 @@ void ClearingReasonsPanel::readCosts(const QList<qint32> &items)
         rs->close();
         m_percentRead = true;
     }
-    QStringList missing;
+    QList<qint32> missing;
     for (qint32 id : items) {
         if (!m_costs.contains(id)) {
             m_costs.insert(id, 0.0);
-            missing.append(QString::number(id));
+            missing.append(id);
         }
     }
-    for (qsizetype at = 0; at < missing.size(); at += 500) {
-        auto rs = con.open(u"select itemid, isnull(itemrate,0) from aItem where itemid in ("_s
-                           + missing.mid(at, 500).join(u',') + u")"_s);
+    // The ids travel as parameters: every full chunk runs the same statement, translated and
+    // prepared once.
+    constexpr qsizetype Chunk = 500;
+    QString fullChunk;
+    for (qsizetype at = 0; at < missing.size(); at += Chunk) {
+        const qsizetype count = std::min(Chunk, missing.size() - at);
+        QVariantList ids;
+        ids.reserve(count);
+        for (qsizetype i = at; i < at + count; ++i)
+            ids.append(missing[i]);
+        const auto statement = [count]() -> QString {
+            return u"select itemid, isnull(itemrate,0) from aItem where itemid in ("_s + QStringList(count, u"?"_s).join(u',')
+                   + u")"_s;
+        };
+        if (count == Chunk && fullChunk.isEmpty())
+            fullChunk = statement();
+        auto rs = con.open(count == Chunk ? fullChunk : statement(), CursorType::ForwardOnly, LockType::ReadOnly, ids);
         for (; !rs->eof(); rs->moveNext())
             m_costs.insert(rs->field(0).toInt(), convert::toDouble(rs->field(1)) * (1 + m_shopPercent / 100));
         rs->close();
@@ -202,30 +224,43 @@ void ClearingReasonsPanel::refreshRows(int first, int last)
     if (m_updating)
         return;
     m_updating = true;
+    // A pass over every row adds the total up on the way, in the same order and terms as
+    // refreshTotal does, instead of going through the rows a second time.
+    std::optional<double> wholeTotal;
     try {
         last = std::min(last, m_list.itemCount());
+        const bool whole = first == 1 && last == m_list.itemCount();
+        double total = 0;
         QList<qint32> items;
         for (int i = first; i <= last; ++i)
             items.append(cellId(m_list, i, PanelItemColumn));
         readCosts(items);
         const std::optional<qint32> clearingReason = this->clearingReason();
+        ListView::ChangeBatch batch(m_list); // told once, while this panel still ignores it
         for (int i = first; i <= last; ++i) {
             const qint32 itemId = cellId(m_list, i, PanelItemColumn);
             const auto it = m_lines.constFind(keyOf(itemId, cellId(m_list, i, PanelShipmentColumn)));
             const Line line = it == m_lines.cend() ? Line() : *it;
             const double qty = convert::val(m_list.subItem(i, PanelWriteOffColumn));
             const QString reason = reasonText(line.reasonId ? line.reasonId : clearingReason);
-            const QString value = QString::number(costOf(itemId, line, qty) * qty, 'f', 2);
+            const double amount = costOf(itemId, line, qty) * qty;
+            total += amount;
+            const QString value = QString::number(amount, 'f', 2);
             if (m_list.subItem(i, ReasonColumn) != reason)
                 m_list.setSubItem(i, ReasonColumn, reason);
             if (m_list.subItem(i, ValueColumn) != value)
                 m_list.setSubItem(i, ValueColumn, value);
         }
+        if (whole)
+            wholeTotal = total;
     } catch (const ModuleError &e) {
         fnReportError(u"frmDamageClearing"_s, u"ReasonsRefresh"_s, e);
     }
     m_updating = false;
-    refreshTotal();
+    if (wholeTotal)
+        showTotal(*wholeTotal);
+    else
+        refreshTotal();
 }
 
 void ClearingReasonsPanel::refreshTotal()
@@ -238,6 +273,11 @@ void ClearingReasonsPanel::refreshTotal()
         const double qty = convert::val(m_list.subItem(i, PanelWriteOffColumn));
         total += costOf(itemId, it == m_lines.cend() ? Line() : *it, qty) * qty;
     }
+    showTotal(total);
+}
+
+void ClearingReasonsPanel::showTotal(double total)
+{
     m_total = total;
     m_lblClearingValue->setText(u"Value: "_s + QString::number(total, 'f', 2));
 }

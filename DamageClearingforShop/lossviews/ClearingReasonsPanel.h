@@ -86,6 +86,7 @@ private:
     void fillClearingReasons(std::optional<qint32> keep);
     void refreshRows(int first, int last);
     void refreshTotal();
+    void showTotal(double total);
     double costOf(qint32 itemId, const Line &line, double qty);
     void readCosts(const QList<qint32> &items);
     QString reasonText(std::optional<qint32> id) const;

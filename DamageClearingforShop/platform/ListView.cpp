@@ -68,6 +68,12 @@ struct ListView::Impl {
     int sortKey = 0;
     bool sorted = false;
     bool enabled = true;
+    // Open change batches, and the rows and columns (0-based) changed under them.
+    int batches = 0;
+    int firstRow = -1;
+    int lastRow = -1;
+    int firstColumn = -1;
+    int lastColumn = -1;
 
     int itemCount() const { return int(items.size()); }
 
@@ -194,6 +200,7 @@ void ListView::appendItems(QList<QStringList> items)
             raiseInvalidListValue();
     }
     const int old = itemCount();
+    tellPendingChanges();
     beginInsertRows({}, old, old + int(items.size()) - 1);
     const size_t needed = d->items.size() + size_t(items.size());
     if (d->items.capacity() < needed)  // grow geometrically: item-by-item appends stay linear
@@ -213,8 +220,7 @@ void ListView::setItemText(int item, const QString &text)
 {
     d->checkItem(item);
     setCellOf(d->items[size_t(item - 1)].cells, 0, text);
-    const QModelIndex at = index(item - 1, 0);
-    emit dataChanged(at, at);
+    cellChanged(item - 1, 0);
 }
 
 QString ListView::subItem(int item, int column) const
@@ -229,16 +235,57 @@ void ListView::setSubItem(int item, int column, const QString &text)
     d->checkItem(item);
     d->checkColumn(column, true);
     setCellOf(d->items[size_t(item - 1)].cells, column, text);
-    if (column < columnCount()) {
-        const QModelIndex at = index(item - 1, column);
+    if (column < columnCount())
+        cellChanged(item - 1, column);
+}
+
+void ListView::cellChanged(int row, int column)
+{
+    if (d->batches == 0) {
+        const QModelIndex at = index(row, column);
         emit dataChanged(at, at);
+        return;
     }
+    if (d->firstRow < 0) {
+        d->firstRow = d->lastRow = row;
+        d->firstColumn = d->lastColumn = column;
+        return;
+    }
+    d->firstRow = std::min(d->firstRow, row);
+    d->lastRow = std::max(d->lastRow, row);
+    d->firstColumn = std::min(d->firstColumn, column);
+    d->lastColumn = std::max(d->lastColumn, column);
+}
+
+void ListView::tellPendingChanges()
+{
+    if (d->firstRow < 0)
+        return;
+    const int firstRow = d->firstRow;
+    const int lastRow = std::min(d->lastRow, rowCount() - 1);
+    const int firstColumn = d->firstColumn;
+    const int lastColumn = std::min(d->lastColumn, columnCount() - 1);
+    d->firstRow = d->lastRow = d->firstColumn = d->lastColumn = -1;
+    if (firstRow <= lastRow && firstColumn <= lastColumn)
+        emit dataChanged(index(firstRow, firstColumn), index(lastRow, lastColumn));
+}
+
+ListView::ChangeBatch::ChangeBatch(ListView &list) : m_list(list)
+{
+    ++m_list.d->batches;
+}
+
+ListView::ChangeBatch::~ChangeBatch()
+{
+    if (--m_list.d->batches == 0)
+        m_list.tellPendingChanges();
 }
 
 void ListView::removeItem(int item)
 {
     d->checkItem(item);
     const int before = d->selected;
+    tellPendingChanges();
     beginRemoveRows({}, item - 1, item - 1);
     d->items.erase(d->items.begin() + (item - 1));
     if (before == item)
@@ -261,6 +308,7 @@ void ListView::clear()
     if (d->items.empty())
         return;
     const bool hadSelection = d->selected != 0;
+    d->firstRow = d->lastRow = d->firstColumn = d->lastColumn = -1; // every row goes
     beginResetModel();
     d->items.clear();
     d->selected = 0;
@@ -345,6 +393,7 @@ void ListView::setSorted(bool sorted)
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), less);
 
+    tellPendingChanges();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
     std::vector<int> newPosition(static_cast<size_t>(count));

@@ -77,6 +77,21 @@ public:
     void setEnabled(bool enabled);
     void setFocus();
 
+    // Cell texts changed while a batch is open reach the views (and every other listener) as
+    // one dataChanged over the rows and columns changed, when the last open batch closes: a
+    // pass over many rows costs the listeners one look, not one per cell. A change of the
+    // rows themselves (added, removed, sorted, cleared) first tells what was pending.
+    class ChangeBatch {
+    public:
+        explicit ChangeBatch(ListView &list);
+        ~ChangeBatch();
+        ChangeBatch(const ChangeBatch &) = delete;
+        ChangeBatch &operator=(const ChangeBatch &) = delete;
+
+    private:
+        ListView &m_list;
+    };
+
     // QAbstractTableModel
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -91,6 +106,9 @@ signals:
     void focusRequested();
 
 private:
+    void cellChanged(int row, int column);
+    void tellPendingChanges();
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

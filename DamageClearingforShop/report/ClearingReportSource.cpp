@@ -31,6 +31,21 @@ QString clearingReportItemsQuery(qint32 clearingId, qint32 shopId, const QString
            + orderClause;
 }
 
+QString clearingReportItemCountQuery(qint32 clearingId, qint32 shopId)
+{
+    // The same rows and the same groups: the items query groups by the header's columns too,
+    // but the clearing and shop are given and the clearing id is the header's key, so those
+    // are the same in every row and split no group; what is left to group by is the item's.
+    return u"select count(*) from (select dcditemid from losShopDamageClearingHeader, "_s
+           u" losShopDamageClearingDetails, aItem ai, vwitemdescriptionPrint v, aUnit u "_s
+           u" where dchclearingid = dcdclearingid and dchshopid = dcdshopid "_s
+           u" and ai.itemid = dcditemid and ai.itemid = v.itemid "_s
+           u" and ai.UnitsId = u.UnitId"_s
+           u" and dchclearingid="_s
+           + QString::number(clearingId) + u" and dchshopid="_s + QString::number(shopId)
+           + u" group by dcditemid, v.itemdescription, ai.itemcode) counted"_s;
+}
+
 std::unique_ptr<Recordset> openClearingReportLineValues(Connection &connection, qint32 clearingId, qint32 shopId)
 {
     return connection.open(

@@ -23,6 +23,10 @@ std::unique_ptr<Recordset> openClearingReportHeader(Connection &connection, qint
 // quantity), AfterVerify (the quantity cleared), itemrate and dcditemid.
 QString clearingReportItemsQuery(qint32 clearingId, qint32 shopId, const QString &orderClause);
 
+// The statement that counts the rows of clearingReportItemsQuery (one column, the count),
+// without grouping them by the header's columns, which are one header row's.
+QString clearingReportItemCountQuery(qint32 clearingId, qint32 shopId);
+
 // Why each detail row was cleared and what it cost, in key order (item, shipment): the item
 // id, the row's reason (else the clearing's, else "Not given") and its value at the cost
 // frozen when it was saved (today's cost for a row saved without one).

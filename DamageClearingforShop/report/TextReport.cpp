@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace dmgclr {
 
@@ -321,7 +322,7 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
         // front to back, each printed as it is read: the report holds no more than a line.
         int rowCount = 0;
         {
-            auto counted = context.connection().open(u"select count(*) from ("_s + sql + u") counted"_s,
+            auto counted = context.connection().open(clearingReportItemCountQuery(prnpoNo, context.intShopID),
                                                      CursorType::ForwardOnly, LockType::ReadOnly);
             rowCount = counted->eof() ? 0 : convert::toInt32(counted->field(0));
         }
@@ -371,6 +372,7 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
         const int fUnit = fieldIndex(*rs, u"UnitCode"_s);
         const int fRate = fieldIndex(*rs, u"itemrate"_s);
         const QString shopCondition = u"shopid="_s + QString::number(context.intShopID);
+        std::optional<QVariant> shopPercent;
 
         // 8. Page after page.
         while (!rs->eof()) {
@@ -399,8 +401,13 @@ bool TextReport::PrintBill(qint32 prnpoNo, const QString &screenFile)
             QString costText;
             QString totalText;
             if (m_showCost == 1) {
-                db->strTableName = u"ashops"_s;
-                const QVariant percent = db->fnreturnfield(u"RevisedCostPricePercent"_s, shopCondition);
+                // The shop's percentage, read at the first item: the report reads one state of
+                // the database throughout, so every later item would read the same.
+                if (!shopPercent) {
+                    db->strTableName = u"ashops"_s;
+                    shopPercent = db->fnreturnfield(u"RevisedCostPricePercent"_s, shopCondition);
+                }
+                const QVariant &percent = *shopPercent;
                 const double cost = number(*rs, fRate) * (1 + (percent.isNull() ? 0.0 : convert::toDouble(percent)) / 100);
                 costText = fixedDecimals(cost, 2);
                 totalText = fixedDecimals(cost * cleared, 2);

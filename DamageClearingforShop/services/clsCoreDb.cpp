@@ -105,8 +105,10 @@ void clsCoreDb::PopulateListview(ListView &list, const QString &fromText, QStrin
     auto rs = connection().open(sql, CursorType::ForwardOnly, LockType::ReadOnly);
     list.clear();
 
-    // Rows go to the list in batches; on a failure the rows read so far are still shown.
-    constexpr qsizetype BatchSize = 4096;
+    // Rows go to the list in batches; on a failure the rows read so far are still shown. A
+    // batch is large: each one sends every listener of the list (summaries, totals) through
+    // all its rows again.
+    constexpr qsizetype BatchSize = 65536;
     QList<QStringList> batch;
     batch.reserve(BatchSize);
     const auto flush = [&list, &batch] {

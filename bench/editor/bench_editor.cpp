@@ -280,10 +280,16 @@ void undoBare(sqlite3 *db, bool keepClearing)
     exec(db, "COMMIT");
 }
 
+// The editor on a new clearing ("N"), or on the browse grid's current one ("E"), as the
+// browse window's New and Edit hand it over.
 frmDamageClearing *openEditor(const QString &mode)
 {
     moduleContext().strMode = mode;
-    frmDamageClearing &editor = moduleForms().damageClearing();
+    ModuleForms &forms = moduleForms();
+    const ClearingRef clearing = mode == u"E"_s ? forms.frmMaster().currentClearing() : ClearingRef{};
+    if (mode == u"E"_s && clearing.isNew())
+        fail("the browse grid's current row holds no clearing to edit");
+    frmDamageClearing &editor = forms.damageClearing(clearing);
     editor.show();
     settle();
     return &editor;
@@ -302,6 +308,10 @@ qint64 timedSave(frmDamageClearing *editor)
     QElapsedTimer timer;
     timer.start();
     editor->cmdOk_Click();
+    // The browse window shows the clearing as saved, as it does when its editor closes.
+    if (!editor->savedClearing())
+        fail("the editor did not save");
+    moduleForms().frmMaster().ShowSavedClearing(*editor->savedClearing());
     settle();
     const qint64 elapsed = timer.nsecsElapsed();
     if (!editor->tag().isEmpty())

@@ -429,9 +429,10 @@ private slots:
         if (onServer())
             QSKIP("the step's backfill is the same statement on both engines; checked on the embedded one");
         auto db = SqliteConnection::openInMemory();
-        // Build the schema up to version 4 by hand: every step but the last.
+        // Build the schema up to version 4 by hand: every step, then the objects of step 5 and
+        // later taken away again.
         const int target = currentSchemaVersion();
-        QCOMPARE(target, 5);
+        QVERIFY(target >= 5);
         migrateSchema(*db);
         AnalysisFixture f(db);
         f.masters();
@@ -441,8 +442,9 @@ private slots:
         db->execute(u"drop trigger tr_LOsDamageReason_keep"_s);
         db->execute(u"drop table LOsDamageReason"_s);
         db->execute(u"drop index ix_LOsShopDamageClearingHeader_datestate"_s);
+        db->execute(u"drop index ix_LOsShopDamageClearingHeader_shoplist"_s);
         db->execute(u"update SchemaVersion set version = 4"_s);
-        QCOMPARE(migrateSchema(*db), 5);
+        QCOMPARE(migrateSchema(*db), target);
         const ClearingReasons a = loadClearingReasons(*db, 1, 1);
         QCOMPARE(a.lines.size(), 1);
         QVERIFY(a.lines[0].frozenCostHolds());

@@ -489,18 +489,27 @@ QTEST_GUILESS_MAIN(TestDbDialect)
 #include "tst_db_dialect.moc"
 
 // The browse list's date bound must stay a plain comparison: under a case-blind collation the
-// engine would read every clearing of the shop instead of the range of its date index.
+// engine would read every clearing of the shop instead of the range of its date index. The
+// list itself is read in id order from the shop's list index, without a sort.
 void TestDbDialect::browseListUsesTheDateIndex()
 {
     migrateSchema(*m_db);
     const QString sql = u"select dchclearingid,dchclearingno,dchclearingdate,dchclearingdoneby,"_s
                         u" case dchcancelled when 1 then 'Yes' when 0 then 'No' end from LOsShopDamageClearingHeader"_s
-                        u" where  dchshopid=1 and dchclearingdate > '20230301' order by dchclearingid "_s;
-    auto plan = m_db->openNative(u"explain query plan "_s + m_db->translated(sql));
-    QString steps;
-    for (; !plan->eof(); plan->moveNext())
-        steps += plan->field(u"detail").toString() + u'\n';
+                        u" where  dchshopid=1 and dchclearingdate > '20230301'"_s;
+    const auto planOf = [this](const QString &statement) {
+        auto plan = m_db->openNative(u"explain query plan "_s + m_db->translated(statement));
+        QString steps;
+        for (; !plan->eof(); plan->moveNext())
+            steps += plan->field(u"detail").toString() + u'\n';
+        return steps;
+    };
+    const QString steps = planOf(sql);
     QVERIFY2(steps.contains(u"dchclearingdate>?"_s), qPrintable(steps));
+    const QString listSteps = planOf(sql + u" order by dchclearingid "_s);
+    QVERIFY2(listSteps.contains(u"ix_LOsShopDamageClearingHeader_shoplist (dchshopid=?)"_s)
+                 && !listSteps.contains(u"TEMP B-TREE"_s),
+             qPrintable(listSteps));
     // A text with letters keeps comparing without regard to case.
     QVERIFY(m_db->translated(u"select 1 where 'abc' = ?"_s).contains(u"'abc' COLLATE NOCASE"_s));
 }

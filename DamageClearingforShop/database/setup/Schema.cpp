@@ -35,12 +35,13 @@ bool onServer(Connection &connection)
 const QString kSource = QStringLiteral("Schema");
 
 // The steps, oldest first; step n brings the database to version n.
-constexpr std::array<const char *, 5> kSteps = {
+constexpr std::array<const char *, 6> kSteps = {
     ":/db/schema/0001_initial.sql",
     ":/db/schema/0002_text_comparison.sql",
     ":/db/schema/0003_writeoff_check.sql",
     ":/db/schema/0004_flat_ledger.sql",
     ":/db/schema/0005_damage_reasons.sql",
+    ":/db/schema/0006_list_order.sql",
 };
 // The same steps for a PostgreSQL server (db/schema-pg): step n of both lists brings the
 // database to the same version n.
@@ -50,6 +51,7 @@ constexpr std::array<const char *, kSteps.size()> kServerSteps = {
     ":/db/schema-pg/0003_writeoff_check.sql",
     ":/db/schema-pg/0004_flat_ledger.sql",
     ":/db/schema-pg/0005_damage_reasons.sql",
+    ":/db/schema-pg/0006_list_order.sql",
 };
 
 QString loadStep(int version, bool server)

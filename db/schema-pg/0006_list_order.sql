@@ -1,0 +1,7 @@
+-- The browse window lists a shop's clearings in id order: "where dchshopid = ? and
+-- dchclearingdate > ? order by dchclearingid". An index on (shop, id) that also holds the
+-- columns the list shows is read in that order, each row filtered on its date inside the
+-- index, so the list needs no sort and, once vacuumed, no visit to the table.
+CREATE INDEX ix_LOsShopDamageClearingHeader_shoplist
+    ON LOsShopDamageClearingHeader (dchshopid, dchclearingid)
+    INCLUDE (dchclearingdate, dchclearingno, dchclearingdoneby, dchcancelled);
