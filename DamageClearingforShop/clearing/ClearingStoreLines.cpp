@@ -25,7 +25,7 @@ QString shopList(const QList<qint32> &shops)
 // The days as 'yyyymmdd' (digits only, never user text): compared with the date column as
 // that day's midnight, so the date's index serves the range on both engines. (A bound
 // parameter is compared as text without regard to case, which no index of the date serves.)
-QString dayText(const QDate &day)
+QString compactDay(const QDate &day)
 {
     return day.toString(u"yyyyMMdd"_s);
 }
@@ -101,7 +101,7 @@ QList<LossSum> ClearingStore::lossSums(Connection &connection, LossKey key, cons
     if (key == LossKey::Department)
         sql += u" left join ashops s on s.shopid = h.dchshopid"_s;
     sql += u" where h.dchcancelled = 0 and h.dchshopid in ("_s + shopList(shops) + u") and h.dchclearingdate >= '"_s
-           + dayText(from) + u"' and h.dchclearingdate < '"_s + dayText(to) + u"'"_s;
+           + compactDay(from) + u"' and h.dchclearingdate < '"_s + compactDay(to) + u"'"_s;
     if (!keySql.isEmpty())
         sql += u" group by "_s + keySql;
 
@@ -127,8 +127,8 @@ ClearingStore::ClearingCounts ClearingStore::clearingCounts(Connection &connecti
     auto rs = connection.open(u"select isnull(sum(case when dchcancelled = 0 then 1 else 0 end),0), "
                               "isnull(sum(case when dchcancelled = 0 then 0 else 1 end),0) from LOsShopDamageClearingHeader h "
                               "where h.dchshopid in ("_s
-                              + shopList(shops) + u") and h.dchclearingdate >= '"_s + dayText(from)
-                              + u"' and h.dchclearingdate < '"_s + dayText(to) + u"'"_s);
+                              + shopList(shops) + u") and h.dchclearingdate >= '"_s + compactDay(from)
+                              + u"' and h.dchclearingdate < '"_s + compactDay(to) + u"'"_s);
     ClearingCounts counts;
     counts.inForce = rs->field(0).toInt();
     counts.cancelled = rs->field(1).toInt();
