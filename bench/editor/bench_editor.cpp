@@ -1,11 +1,11 @@
 // The clearing editor on a shop with 20,000 bad-stock rows, headless (offscreen platform):
 //   editor_open   opening frmDamageClearing for a new clearing (load, list filled and laid
 //                 out, shown and painted) against the same item query stepped through on the
-//                 SQLite C API with every column read as text;
+//                 SQLite C API with every column read as text into one QString per cell;
 //   editor_save   saving it (header, 20,000 details, the stock procedure, audit, commit,
 //                 browse refresh) against the header, the same detail rows, the same stock
-//                 rows updated and one ledger row appended per stock row, with bare prepared
-//                 statements in one transaction;
+//                 rows updated, one ledger row appended per stock row and each line's value
+//                 frozen at its item's cost, with bare prepared statements in one transaction;
 //   editor_edit   saving it again, unchanged, as an edit dated on the clearing's own day
 //                 against the bare equivalent of what any edit must do (the old rows read for
 //                 comparison, deleted and inserted again; nothing changed, so no stock moves);
@@ -177,17 +177,23 @@ qint64 bareOpen(sqlite3 *db, std::vector<StockLine> *lines)
     sqlite3_stmt *stmt = prepare(db, ItemQuery);
     size_t bytes = 0;
     lines->clear();
+    // One QString per cell, held until the list is complete, as any list must hold its cells.
+    std::vector<QString> cells;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         for (int c = 0; c < 7; ++c) {
-            sqlite3_column_text(stmt, c);
-            bytes += size_t(sqlite3_column_bytes(stmt, c));
+            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+            const int n = text ? sqlite3_column_bytes(stmt, c) : 0;
+            bytes += size_t(n);
+            cells.push_back(QString::fromUtf8(text, n));
         }
         lines->push_back({sqlite3_column_int(stmt, 5), sqlite3_column_int(stmt, 4), 5.0});
     }
     sqlite3_finalize(stmt);
+    const qint64 elapsed = timer.nsecsElapsed();
+    cells = {}; // freed outside the measured span
     if (bytes == 0)
         fail("the bare query read nothing");
-    return timer.nsecsElapsed();
+    return elapsed;
 }
 
 // The header, the details, the stock and the ledger written with bare prepared statements in
@@ -244,6 +250,26 @@ qint64 bareSave(sqlite3 *db, const std::vector<StockLine> &lines, bool edit, boo
         }
         sqlite3_finalize(stock);
         sqlite3_finalize(ledger);
+        // Each line's value frozen at today's cost: the item's rate raised by the shop's
+        // percentage, looked up per line.
+        sqlite3_stmt *shop = prepare(db, "select ifnull(RevisedCostPricePercent, 0) from ashops where shopid = 1");
+        const double raise = sqlite3_step(shop) == SQLITE_ROW ? 1 + sqlite3_column_double(shop, 0) / 100 : 1.0;
+        sqlite3_finalize(shop);
+        sqlite3_stmt *cost = prepare(db, "select ifnull(itemrate, 0) from aItem where itemid = ?");
+        sqlite3_stmt *value = prepare(db, "insert into LOsShopDamageClearingLine (dclclearingid, dclshopid, dclitemid, "
+                                          "dclShipmentID, dclvaluedqty, dclunitcost) values (900000, 1, ?, ?, ?, ?)");
+        for (const StockLine &l : lines) {
+            sqlite3_bind_int(cost, 1, l.item);
+            const double rate = sqlite3_step(cost) == SQLITE_ROW ? sqlite3_column_double(cost, 0) : 0.0;
+            sqlite3_reset(cost);
+            sqlite3_bind_int(value, 1, l.item);
+            sqlite3_bind_int(value, 2, l.shipment);
+            sqlite3_bind_double(value, 3, l.qty);
+            sqlite3_bind_double(value, 4, rate * raise);
+            stepDone(db, value);
+        }
+        sqlite3_finalize(cost);
+        sqlite3_finalize(value);
     }
     if (backDated) {
         sqlite3_stmt *check = prepare(db, "select l.itemid, l.shipmentid, l.badqty from ShopStockLedger l where l.shopid = 1 "
@@ -275,6 +301,7 @@ void undoBare(sqlite3 *db, bool keepClearing)
     exec(db, "update ShopStock set badstock = 5 where shopid = 1");
     if (!keepClearing) {
         exec(db, "delete from LOsShopDamageClearingDetails where dcdclearingid = 900000");
+        exec(db, "delete from LOsShopDamageClearingLine where dclclearingid = 900000");
         exec(db, "delete from LOsShopDamageClearingHeader where dchclearingid = 900000");
     }
     exec(db, "COMMIT");
@@ -415,6 +442,7 @@ int main(int argc, char **argv)
     // The bare clearing the edits rewrite, and the stock as the editor's last save left it.
     exec(bare, "BEGIN IMMEDIATE");
     exec(bare, "delete from LOsShopDamageClearingDetails where dcdclearingid = 900000");
+    exec(bare, "delete from LOsShopDamageClearingLine where dclclearingid = 900000");
     exec(bare, "delete from LOsShopDamageClearingHeader where dchclearingid = 900000");
     exec(bare, "COMMIT");
     bareSave(bare, lines, false);
