@@ -43,10 +43,10 @@ endfunction()
 
 # The module's libraries, the script runner and the host compiled in batches of files (a
 # unity build): each batch reads the Qt headers once, which a first build from a fresh clone
-# gains most from (scripts/demo.sh and scripts/build.sh configure it; tests and benchmarks
-# stay one file a unit). Names at file scope must then differ across a folder's files, also
-# in anonymous namespaces. GCC's -Wsubobject-linkage takes a .cpp read into a batch for a
-# header and is off for it.
+# gains most from (the demo and sanitize presets and scripts/build.sh turn it on; tests and
+# benchmarks stay one file a unit). Names at file scope must then differ across a folder's
+# files, also in anonymous namespaces. GCC's -Wsubobject-linkage takes a .cpp read into a
+# batch for a header and is off for it.
 option(DMGCLR_UNITY_BUILD "Compile the libraries and the host in batches of files" OFF)
 if(DMGCLR_UNITY_BUILD)
     set(CMAKE_UNITY_BUILD ON)
