@@ -15,12 +15,6 @@
 #include "database/setup/OpenDatabase.h"
 #include "database/sqlite/SqliteConnection.h"
 #include "widgets/LockWaitNotice.h"
-#include "base/MsgBox.h"
-#include "widgets/QtMessageBoxHandler.h"
-#include "database/setup/DemoData.h"
-#include "database/setup/Schema.h"
-#include "database/setup/OpenDatabase.h"
-#include "database/sqlite/SqliteConnection.h"
 
 #include <QApplication>
 #include <QGuiApplication>

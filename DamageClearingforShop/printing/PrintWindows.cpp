@@ -8,14 +8,7 @@
 #include "base/ReportEngine.h"
 #include "report/PrintOutput.h"
 #include "report/TextReport.h"
-#include "base/ComponentRegistry.h"
-#include "base/Convert.h"
-#include "base/ModuleConstants.h"
-#include "base/ModuleError.h"
-#include "base/ReportEngine.h"
-#include "report/PrintOutput.h"
 #include "report/ReportLineGrid.h"
-#include "report/TextReport.h"
 
 #include <QApplication>
 #include <QBuffer>

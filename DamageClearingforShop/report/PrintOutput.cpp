@@ -4,8 +4,6 @@
 #include "base/ModuleError.h"
 #include "report/ReportLineGrid.h"
 #include "report/TextReport.h"
-#include "base/ModuleConstants.h"
-#include "base/ModuleError.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,6 @@
 
 #include "widgets/FlexGridView.h"
 #include <QLabel>
-#include "widgets/FlexGridView.h"
 
 #include "widgets/ReadableColors.h"
 

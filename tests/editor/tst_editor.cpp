@@ -10,9 +10,6 @@
 #include "database/sqlite/StoredProcedures.h"
 #include "widgets/PopupMenu.h"
 #include <QLabel>
-#include "widgets/ListViewView.h"
-#include "database/sqlite/StoredProcedures.h"
-#include "widgets/PopupMenu.h"
 
 #include <QAction>
 #include <QMenu>

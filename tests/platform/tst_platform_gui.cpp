@@ -5,14 +5,9 @@
 #include "widgets/MousePointer.h"
 #include "base/MsgBox.h"
 #include "widgets/QtMessageBoxHandler.h"
-#include "widgets/ListViewView.h"
 #include "widgets/ScreenFit.h"
 #include "widgets/EnterPressesButtons.h"
 #include "widgets/LockWaitNotice.h"
-#include "widgets/ModalWindows.h"
-#include "widgets/MousePointer.h"
-#include "base/MsgBox.h"
-#include "widgets/QtMessageBoxHandler.h"
 
 #include <QApplication>
 #include <QDialog>

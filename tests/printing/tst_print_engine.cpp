@@ -8,7 +8,6 @@
 #include "printing/PrintWindows.h"
 #include "database/setup/DemoData.h"
 #include "report/ReportLineGrid.h"
-#include "database/setup/DemoData.h"
 
 #include <QApplication>
 #include <QFontDatabase>
