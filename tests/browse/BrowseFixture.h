@@ -13,6 +13,8 @@
 #include "database/sqlite/SqliteConnection.h"
 #include "services/clsFaultKit.h"
 
+#include "ShopFixture.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QStringList>
@@ -24,8 +26,6 @@
 namespace dmgclr::test {
 
 using namespace Qt::StringLiterals;
-
-inline const QDateTime ProcessDate(QDate(2023, 3, 15), QTime(0, 0));
 
 // The catalogue of the clearing table as the suite ships it: the hidden id, then the four
 // columns the grid shows.
@@ -41,15 +41,7 @@ public:
         resetComponentRegistry();
         clsFaultKit::clearRecentErrors();
         clearUnhandledMessageBoxes();
-        ModuleContext &context = moduleContext();
-        context.adocon = con;
-        context.intCompanyID = 1;
-        context.intShopID = 1;
-        context.intUserID = 1;
-        context.dtProcessDate = ProcessDate;
-        context.strMode.clear();
-        context.strMsgboxCaption = u"Damage Clearing"_s;
-        context.strFunctionRights.clear();
+        setTillContext(con);
 
         exec(u"insert into aPackageSettings (companyid, InventoryID, stocktransfercontrolacc, IntegerQuantity) "
              "values (1, 1100, 1200, 0)"_s);

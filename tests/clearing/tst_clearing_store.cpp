@@ -30,12 +30,8 @@ namespace {
 // The module context of a till: its connection and the services the store uses.
 void attachServices(const std::shared_ptr<Connection> &con)
 {
+    setTillContext(con);
     ModuleContext &context = moduleContext();
-    context.adocon = con;
-    context.intCompanyID = 1;
-    context.intShopID = 1;
-    context.intUserID = 1;
-    context.dtProcessDate = ProcessDate;
     context.objCoreDb = std::make_shared<clsCoreDb>();
     context.objCoreDb->adocon = con;
     context.objAuditKit = std::make_shared<clsAuditKit>();

@@ -33,6 +33,21 @@ struct StockRow {
 // 9 on shipment 30.
 inline const QList<StockRow> InitialStock{{1, 10, 5}, {2, 20, 10}, {2, 21, 4}, {3, 30, 9}};
 
+// The module context of a till of company 1, shop 1, user 1 on the process date, working on
+// `con`.
+inline void setTillContext(const std::shared_ptr<Connection> &con)
+{
+    ModuleContext &context = moduleContext();
+    context.adocon = con;
+    context.intCompanyID = 1;
+    context.intShopID = 1;
+    context.intUserID = 1;
+    context.dtProcessDate = ProcessDate;
+    context.strMode.clear();
+    context.strMsgboxCaption = u"Damage Clearing"_s;
+    context.strFunctionRights.clear();
+}
+
 class ShopFixture {
 public:
     // The database comes with the module's schema: by default a fresh one of the engine the
@@ -42,15 +57,7 @@ public:
     {
         resetComponentRegistry();
         clsFaultKit::clearRecentErrors();
-        ModuleContext &context = moduleContext();
-        context.adocon = con;
-        context.intCompanyID = 1;
-        context.intShopID = 1;
-        context.intUserID = 1;
-        context.dtProcessDate = ProcessDate;
-        context.strMode.clear();
-        context.strMsgboxCaption = u"Damage Clearing"_s;
-        context.strFunctionRights.clear();
+        setTillContext(con);
 
         exec(u"insert into aPackageSettings (companyid, InventoryID, stocktransfercontrolacc, IntegerQuantity) "
              "values (1, 1100, 1200, 0)"_s);

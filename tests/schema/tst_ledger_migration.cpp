@@ -1,9 +1,8 @@
 // A database made by the version before the flat stock ledger (schema version 3), with
 // clearings, history and stock, brought up to date by the migration: on each database.
 
-#include "TestDatabase.h"
+#include "OldDatabase.h"
 
-#include <QFile>
 #include <QtTest>
 
 using namespace dmgclr;
@@ -12,48 +11,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int OldVersion = 3;
-
-QString stepText(int step, bool server)
-{
-    static const char *const names[] = {"0001_initial.sql", "0002_text_comparison.sql", "0003_writeoff_check.sql"};
-    QFile file(u":/db/%1/%2"_s.arg(server ? u"schema-pg"_s : u"schema"_s, QString::fromLatin1(names[step - 1])));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read schema step %d", step);
-    return QString::fromUtf8(file.readAll());
-}
-
-// A database at the old version, built from the old steps as that version built it.
-std::shared_ptr<Connection> oldDatabase()
-{
-    std::shared_ptr<Connection> db;
-    if (!test::onServer()) {
-        auto lite = SqliteConnection::openInMemory();
-        for (int step = 1; step <= OldVersion; ++step)
-            for (const QString &statement : splitSqlStatements(stepText(step, false)))
-                lite->execute(statement);
-        db = lite;
-    } else {
-        const QString base = qEnvironmentVariable("DMGCLR_TEST_PG");
-        if (base.isEmpty())
-            return nullptr;
-        qAddPostRoutine([] {
-            try {
-                PgConnection::connect(qEnvironmentVariable("DMGCLR_TEST_PG"))
-                    ->executeScript(u"drop schema if exists %1 cascade"_s.arg(test::serverSchema()));
-            } catch (...) {
-                // The cluster may be gone already.
-            }
-        });
-        PgConnection::connect(base)->executeScript(
-            u"drop schema if exists %1 cascade; create schema %1"_s.arg(test::serverSchema()));
-        auto pg = PgConnection::connect(test::serverConnectionString());
-        for (int step = 1; step <= OldVersion; ++step)
-            pg->executeScript(stepText(step, true));
-        db = pg;
-    }
-    db->execute(u"insert into SchemaVersion (version) values (?)"_s, {OldVersion});
-    return db;
-}
 
 double value(Connection &db, const QString &sql, const QVariantList &params = {})
 {
@@ -71,7 +28,7 @@ private slots:
 
 void TestLedgerMigration::oldDatabaseMigratesAndKeepsItsStock()
 {
-    auto db = oldDatabase();
+    auto db = test::databaseAtVersion(OldVersion);
     if (!db)
         QSKIP("DMGCLR_TEST_PG names no PostgreSQL server (scripts/test.sh starts one)");
     QCOMPARE(databaseSchemaVersion(*db), OldVersion);

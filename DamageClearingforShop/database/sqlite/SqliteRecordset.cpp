@@ -43,7 +43,8 @@ public:
             raiseItemNotFound(QString::number(index));
         return m_shape->names[index];
     }
-    QVariant field(int index) const override
+    // Raises unless `index` names a column of a current row.
+    void requireCell(int index) const
     {
         if (m_eof) {
             if (m_closed)
@@ -52,6 +53,10 @@ public:
         }
         if (index < 0 || index >= int(m_shape->kinds.size()))
             raiseItemNotFound(QString::number(index));
+    }
+    QVariant field(int index) const override
+    {
+        requireCell(index);
         return readColumn(m_lease.get(), index + m_shape->offset, m_shape->kinds[size_t(index)]);
     }
     QVariant field(QStringView name) const override
@@ -63,13 +68,7 @@ public:
     }
     QString fieldText(int index) const override
     {
-        if (m_eof) {
-            if (m_closed)
-                raiseClosed();
-            raiseNoCurrentRecord();
-        }
-        if (index < 0 || index >= int(m_shape->kinds.size()))
-            raiseItemNotFound(QString::number(index));
+        requireCell(index);
         return readColumnText(m_lease.get(), index + m_shape->offset, m_shape->kinds[size_t(index)]);
     }
     int recordCount() override { return -1; }
