@@ -358,7 +358,8 @@ void FrmMaster::GridPopulate(const QString &sql, const QString &strTableMain, co
     grid.setRows(2);
 
     // Read once, front to back, each cell as the text the grid shows: the rows are held by
-    // the grid alone.
+    // the grid alone, a column's repeating texts (dates, names, "Yes"/"No") as one string each,
+    // shared by the recordset.
     auto rs = context.connection().open(sql, CursorType::ForwardOnly, LockType::ReadOnly);
     const qint32 n = rs->fieldCount();
     if (rs->eof())
@@ -368,48 +369,6 @@ void FrmMaster::GridPopulate(const QString &sql, const QString &strTableMain, co
 
     // The longest text seen per column (indices 0 to n).
     std::vector<double> maxLen(size_t(n) + 1, 0.0);
-    // A cell whose text a recent cell of its column had shares that text (dates, names,
-    // "Yes"/"No"): a column of repeating values costs one string per value, not per row. The
-    // last few distinct texts of a column are compared first, the latest first (a list in id
-    // order repeats its names and flags among a few values, its dates in runs), then the
-    // column's table of up to 256 texts. A column found to repeat little (ids, numbers) is no
-    // longer looked through.
-    struct Recent {
-        std::array<QString, 4> latest;
-        size_t count = 0;
-        QHash<QString, QString> texts;
-        qint64 hits = 0;
-        bool used = true;
-
-        // The text a recent cell had, else the text itself, kept.
-        QString share(QString text)
-        {
-            for (size_t i = 0; i < count; ++i) {
-                if (latest[i] == text) {
-                    ++hits;
-                    if (i > 0)
-                        std::rotate(latest.begin(), latest.begin() + qsizetype(i), latest.begin() + qsizetype(i) + 1);
-                    return latest[0];
-                }
-            }
-            const auto known = texts.constFind(text);
-            if (known != texts.cend()) {
-                ++hits;
-                text = *known;
-            } else {
-                if (texts.size() >= 256)
-                    texts.clear();
-                texts.insert(text, text);
-            }
-            if (count < latest.size())
-                ++count;
-            std::move_backward(latest.begin(), latest.begin() + qsizetype(count) - 1, latest.begin() + qsizetype(count));
-            latest[0] = text;
-            return text;
-        }
-    };
-    std::vector<Recent> recent(static_cast<size_t>(n));
-    qint64 rowsRead = 0;
 
     // The first record goes to row 1 and sets Cols to n; each further record adds a row.
     // Rows are collected and handed to the grid in one piece; rows read before a failure
@@ -436,20 +395,9 @@ void FrmMaster::GridPopulate(const QString &sql, const QString &strTableMain, co
                 const QString text = rs->fieldText(j);
                 if (maxLen[size_t(j)] < double(text.size()))
                     maxLen[size_t(j)] = double(text.size());
-                Recent &r = recent[size_t(j)];
-                QString shown = text.trimmed();
-                if (r.used) {
-                    shown = r.share(std::move(shown));
-                    if (rowsRead == 1024 && r.hits < 256) {
-                        r.used = false;
-                        r.texts.clear();
-                        r.latest = {};
-                    }
-                }
-                cells.append(std::move(shown));
+                cells.append(text.trimmed());
             }
             rows.append(std::move(cells));
-            ++rowsRead;
             rs->moveNext();
         }
     } catch (...) {

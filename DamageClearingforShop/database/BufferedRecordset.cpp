@@ -77,6 +77,17 @@ QVariant BufferedRecordset::field(int index) const
     return value(*row, index);
 }
 
+QString BufferedRecordset::fieldText(int index) const
+{
+    checkOpen();
+    if (m_edit == Edit::None && index >= 0 && index < columnNames().size()) {
+        const Row *row = currentRow();
+        if (row && row->source >= 0 && !row->stale)
+            return sourceText(row->source, index);
+    }
+    return convert::toText(field(index));
+}
+
 QVariant BufferedRecordset::field(QStringView name) const
 {
     const int index = columnIndex(name);
@@ -158,6 +169,11 @@ void BufferedRecordset::close()
 QVariant BufferedRecordset::sourceValue(int, int) const
 {
     return {};
+}
+
+QString BufferedRecordset::sourceText(int source, int index) const
+{
+    return convert::toText(sourceValue(source, index));
 }
 
 QVariant BufferedRecordset::sourceId(int) const

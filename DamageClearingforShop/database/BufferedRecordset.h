@@ -34,6 +34,7 @@ public:
     QString fieldName(int index) const override;
     QVariant field(int index) const override;
     QVariant field(QStringView name) const override;
+    QString fieldText(int index) const override;
     int recordCount() override;
     void addNew() override;
     void setField(QStringView name, const QVariant &value) override;
@@ -64,6 +65,8 @@ protected:
     // engine keeps (source >= 0, read through sourceValue and sourceId).
     virtual std::vector<Row> readRows() = 0;
     virtual QVariant sourceValue(int source, int index) const;
+    // The text of a value of the engine's result, as convert::toText would make it.
+    virtual QString sourceText(int source, int index) const;
     virtual QVariant sourceId(int source) const;
     // The row of the table with this identity, into `values`; false when it is gone.
     virtual bool readRow(const QVariant &id, QVariantList &values) const = 0;

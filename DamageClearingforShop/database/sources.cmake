@@ -5,5 +5,6 @@ list(APPEND DMGCLR_SOURCES
     database/Database.h
     database/BufferedRecordset.h database/BufferedRecordset.cpp
     database/SqlDialect.h database/SqlDialect.cpp
+    database/TextMemo.h
     database/UnopenedConnection.cpp
 )

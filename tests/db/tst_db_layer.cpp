@@ -59,6 +59,7 @@ private slots:
     void dateLiteralsCompareAsDates();
     void clearingNumberStatement_data();
     void clearingNumberStatement();
+    void listTextsMatchValues();
     void cursors();
     void nestedTransactions();
     void failuresCarryNumbers_data();
@@ -290,6 +291,42 @@ void TestDbLayer::clearingNumberStatement()
                         + u" isnumeric(isnull(right(dchclearingNo,len(dchclearingNo)-"_s + L
                         + u"),0)) =1 and substring(dchclearingNo,1,len('"_s + prefix + u"'))='"_s + prefix + u"'"_s;
     QCOMPARE(scalar(*m_db, sql).toInt(), expected);
+}
+
+// A list reads its cells as text, each repeating value made once: every cell still shows its
+// own value, across repeats, values sharing a hash, columns that stop repeating part way and
+// the same stored text in columns of other kinds.
+void TestDbLayer::listTextsMatchValues()
+{
+    constexpr int Rows = 3000;
+    TransactionGuard transaction(*m_db);
+    for (int i = 0; i < Rows; ++i) {
+        const QDateTime date(QDate(2023, 3, 1).addDays(i % 40), QTime(i % 3 == 0 ? 0 : 9, i % 7));
+        m_db->execute(u"insert into LOsShopDamageClearingHeader (dchclearingid, dchclearingno, dchshopid, "
+                      "dchclearingdate, dchclearingdoneby, dchRemarks, dchcancelled) values (?, ?, 1, ?, ?, ?, ?)"_s,
+                      {i + 1, u"DC%1"_s.arg(i + 1), date,
+                       // 800 names, more than are kept: the column is dropped from the lookups part way.
+                       i < 1500 ? u"Clerk %1"_s.arg(i % 4) : u"كاتب %1"_s.arg(i * 7 % 800),
+                       // The date's own stored text, in a text column.
+                       i % 5 == 0 ? QVariant(date.toString(u"yyyy-MM-dd hh:mm:ss"_s)) : QVariant(),
+                       i % 4 == 3 ? 1 : 0});
+    }
+    transaction.commit();
+    const QString sql = u"select dchclearingid, dchclearingno, dchclearingdate, dchclearingdoneby, dchRemarks, "
+                        "case dchcancelled when 1 then 'Yes' when 0 then 'No' end from LOsShopDamageClearingHeader "
+                        "order by dchclearingid"_s;
+    for (CursorType cursor : {CursorType::ForwardOnly, CursorType::Keyset}) {
+        int rows = 0;
+        for (auto rs = m_db->open(sql, cursor, LockType::ReadOnly); !rs->eof(); rs->moveNext(), ++rows) {
+            for (int c = 0; c < rs->fieldCount(); ++c) {
+                const QString text = rs->fieldText(c);
+                if (text != convert::toText(rs->field(c)))
+                    QFAIL(qPrintable(u"row %1, column %2: %3 / %4"_s.arg(rows).arg(c).arg(text,
+                                                                                     convert::toText(rs->field(c)))));
+            }
+        }
+        QCOMPARE(rows, Rows);
+    }
 }
 
 void TestDbLayer::cursors()

@@ -4,6 +4,7 @@
 #include "database/postgresql/SqlDialectPg.h"
 
 #include "database/BufferedRecordset.h"
+#include "database/TextMemo.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -661,6 +662,16 @@ private:
     {
         return readValue(m_result.get(), source, index + m_shape->offset, m_shape->kinds[size_t(index)]);
     }
+    QString sourceText(int source, int index) const override
+    {
+        const PGresult *res = m_result.get();
+        const int column = index + m_shape->offset;
+        const auto make = [&] { return convert::toText(sourceValue(source, index)); };
+        if (PQgetisnull(res, source, column))
+            return make();
+        return m_texts.text(index, QByteArrayView(PQgetvalue(res, source, column), PQgetlength(res, source, column)),
+                            make);
+    }
 
     // A row's identity: the texts of its primary key's columns, or of its ctid.
     QStringList identityOf(const PGresult *res, int row, int offset) const
@@ -800,6 +811,7 @@ private:
     std::vector<int> m_key; // the primary key's columns; empty: the row is found by its ctid
 
     std::shared_ptr<PGresult> m_result;
+    mutable TextMemo m_texts; // a list's repeating texts made once, shared
 
     std::vector<bool> m_insertMask;
     QString m_insertSql;

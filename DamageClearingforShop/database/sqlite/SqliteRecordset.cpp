@@ -5,6 +5,7 @@
 #include "database/sqlite/SqliteCore.h"
 
 #include "database/BufferedRecordset.h"
+#include "database/TextMemo.h"
 
 #include <optional>
 
@@ -69,7 +70,14 @@ public:
     QString fieldText(int index) const override
     {
         requireCell(index);
-        return readColumnText(m_lease.get(), index + m_shape->offset, m_shape->kinds[size_t(index)]);
+        sqlite3_stmt *stmt = m_lease.get();
+        const int column = index + m_shape->offset;
+        const Kind kind = m_shape->kinds[size_t(index)];
+        if (sqlite3_column_type(stmt, column) != SQLITE_TEXT)
+            return readColumnText(stmt, column, kind);
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        return m_texts.text(index, QByteArrayView(bytes, sqlite3_column_bytes(stmt, column)),
+                            [&] { return readColumnText(stmt, column, kind); });
     }
     int recordCount() override { return -1; }
     void addNew() override { raiseNotUpdatable(); }
@@ -96,6 +104,7 @@ private:
     std::shared_ptr<Core> m_core;
     Lease m_lease;
     std::shared_ptr<const Shape> m_shape;
+    mutable TextMemo m_texts; // a list's repeating texts made once, shared
     bool m_eof = true;
     bool m_moved = false;
     bool m_closed = false;
