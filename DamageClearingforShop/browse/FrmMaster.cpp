@@ -296,9 +296,9 @@ void FrmMaster::Form_Load()
         }
 
         {
-            // Painting every cancelled row tells the views once, not cell by cell.
+            // The cancelled rows were painted as they were read; the views hear of the selection once.
             FlexGrid::RedrawOff redrawOff(grid);
-            MarkCancelledRows(grid, ui->CmdDelete);
+            MarkCancelledRows(grid, ui->CmdDelete, RowsPainted::Yes);
         }
 
         flexMaster_SelChange();
@@ -373,7 +373,9 @@ void FrmMaster::GridPopulate(const QString &sql, const QString &strTableMain, co
     // The first record goes to row 1 and sets Cols to n; each further record adds a row.
     // Rows are collected and handed to the grid in one piece; rows read before a failure
     // still reach it.
+    // A cancelled clearing's row is painted as it is read, while its cells are at hand.
     QList<QStringList> rows;
+    std::vector<qint32> cancelledRows;
     if (!rs->eof())
         rows.reserve(std::max(0, rs->recordCount()));
     const auto flush = [&] {
@@ -386,17 +388,21 @@ void FrmMaster::GridPopulate(const QString &sql, const QString &strTableMain, co
         rows = QList<QStringList>();
         for (qint32 j = 0; j < n; ++j)
             grid.setColAlignment(j, FlexGrid::AlignLeftCenter);
+        for (qint32 row : cancelledRows)
+            PaintCancelledRow(grid, row);
     };
     try {
         while (!rs->eof()) {
             QStringList cells;
             cells.reserve(n);
             for (qint32 j = 0; j < n; ++j) {
-                const QString text = rs->fieldText(j);
+                QString text = rs->fieldText(j);
                 if (maxLen[size_t(j)] < double(text.size()))
                     maxLen[size_t(j)] = double(text.size());
-                cells.append(text.trimmed());
+                cells.append(std::move(text).trimmed()); // the string itself unless it has blanks to cut
             }
+            if (n > CancelledColumn && cells.at(CancelledColumn) == u"Yes")
+                cancelledRows.push_back(qint32(rows.size()) + 1);
             rows.append(std::move(cells));
             rs->moveNext();
         }

@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -30,19 +31,26 @@ public:
         Column &c = m_columns[size_t(column)];
         if (!c.used)
             return make();
+        ++c.lookups;
+        // The value of the cell above first: lists repeat in runs (a day's dates, "No").
+        if (c.last && c.last->holds(bytes)) {
+            ++c.hits;
+            return c.last->text;
+        }
         if (!c.table)
             c.table = std::make_unique<std::array<Slot, SlotCount>>();
         // Two slots per hash, the newer first: two values that share a hash both stay.
-        const size_t at = (hashOf(bytes) % (SlotCount / 2)) * 2;
+        const size_t at = size_t(hashOf(bytes) >> (64 - SetBits)) * 2;
         Slot &newer = (*c.table)[at];
         Slot &older = (*c.table)[at + 1];
-        ++c.lookups;
         if (Slot *found = newer.holds(bytes) ? &newer : older.holds(bytes) ? &older : nullptr) {
             ++c.hits;
+            c.last = found;
             return found->text;
         }
         if (c.lookups >= TrialLookups && c.hits < c.lookups / 4) {
             c.used = false; // repeats too little to be worth the lookups
+            c.last = nullptr;
             c.table.reset();
             return make();
         }
@@ -53,11 +61,13 @@ public:
         std::memcpy(newer.bytes.data(), bytes.data(), size_t(bytes.size()));
         newer.text = made;
         newer.filled = true;
+        c.last = &newer;
         return made;
     }
 
 private:
-    static constexpr size_t SlotCount = 512;
+    static constexpr int SetBits = 8; // 256 pairs of slots
+    static constexpr size_t SlotCount = size_t(2) << SetBits;
     static constexpr qint64 TrialLookups = 1024;
 
     struct Slot {
@@ -72,18 +82,26 @@ private:
     };
     struct Column {
         std::unique_ptr<std::array<Slot, SlotCount>> table;
+        const Slot *last = nullptr; // the slot that answered last
         qint64 lookups = 0;
         qint64 hits = 0;
         bool used = true;
     };
 
-    // FNV-1a: cheap over the short texts of a list's cells.
-    static quint32 hashOf(QByteArrayView bytes)
+    // Eight bytes at a time, each word mixed by one multiplication (a list's cells are short);
+    // the top bits, where every byte counts, pick the slots.
+    static quint64 hashOf(QByteArrayView bytes)
     {
-        quint32 h = 2166136261u;
-        for (const char ch : bytes) {
-            h ^= quint8(ch);
-            h *= 16777619u;
+        constexpr quint64 Mix = 0x9E3779B97F4A7C15ull;
+        const char *p = bytes.data();
+        qsizetype left = bytes.size();
+        quint64 h = quint64(left) * Mix;
+        while (left > 0) {
+            quint64 word = 0;
+            std::memcpy(&word, p, size_t(std::min<qsizetype>(left, 8)));
+            h = (h ^ word) * Mix;
+            p += 8;
+            left -= 8;
         }
         return h;
     }

@@ -75,7 +75,7 @@ bool fnUSerRights(QString &letter)
     }
 }
 
-void MarkCancelledRows(FlexGrid &grid, QObject *cmdDelete)
+void MarkCancelledRows(FlexGrid &grid, QObject *cmdDelete, RowsPainted painted)
 {
     // Delete follows the current row.
     if (grid.textMatrix(grid.row(), CancelledColumn) == u"Yes"_s) {
@@ -86,20 +86,25 @@ void MarkCancelledRows(FlexGrid &grid, QObject *cmdDelete)
             cmdDelete->setProperty("enabled", true);
     }
 
-    // Every cell of a cancelled clearing's row shows red text; other rows keep their colours.
     const qint32 rows = grid.rows();
-    const qint32 cols = grid.cols();
-    for (qint32 i = 1; i < rows; ++i) {
-        if (grid.textMatrix(i, CancelledColumn) != u"Yes"_s)
-            continue;
-        for (qint32 j = 0; j < cols; ++j)
-            grid.setCellForeColorAt(i, j, CancelledRowColor);
+    if (painted == RowsPainted::No) {
+        for (qint32 i = 1; i < rows; ++i) {
+            if (grid.textIs(i, CancelledColumn, u"Yes"))
+                PaintCancelledRow(grid, i);
+        }
     }
 
     // The last row becomes current, scrolled to the top and selected across all columns.
     const qint32 last = rows - 1;
-    grid.setSelection(last, 0, last, cols - 1);
+    grid.setSelection(last, 0, last, grid.cols() - 1);
     grid.setTopRow(last);
+}
+
+void PaintCancelledRow(FlexGrid &grid, qint32 row)
+{
+    // Other rows keep their colours.
+    for (qint32 j = 0; j < grid.cols(); ++j)
+        grid.setCellForeColorAt(row, j, CancelledRowColor);
 }
 
 QString fnGetUserName(qint32 userId)

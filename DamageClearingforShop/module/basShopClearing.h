@@ -38,8 +38,13 @@ bool fnUSerRights(QString &letter);
 // user is granted "D" as by fnUSerRights, else left alone; cmdDelete's "enabled" property), every cell of a
 // cancelled row (column 4 "Yes") gets red text (255), and the last row becomes current, the
 // top row and selected across all columns. A grid the routine cannot read (fewer than five
-// columns) raises to the caller.
-void MarkCancelledRows(FlexGrid &grid, QObject *cmdDelete);
+// columns) raises to the caller. A caller that painted each cancelled row as it filled the grid
+// (PaintCancelledRow) passes RowsPainted::Yes, and the rows are not looked through again.
+enum class RowsPainted : bool { No, Yes };
+void MarkCancelledRows(FlexGrid &grid, QObject *cmdDelete, RowsPainted painted = RowsPainted::No);
+
+// Every cell of the row shows red text (255), as a cancelled clearing's row does.
+void PaintCancelledRow(FlexGrid &grid, qint32 row);
 
 // The user's name from loUsers, or an empty text when there is no such user.
 QString fnGetUserName(qint32 userId);

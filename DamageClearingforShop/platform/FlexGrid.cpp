@@ -331,6 +331,13 @@ QString FlexGrid::textMatrix(int row, int col) const
     return d->cell(row, col);
 }
 
+bool FlexGrid::textIs(int row, int col, QStringView text) const
+{
+    d->checkCell(row, col);
+    const QStringList &cells = d->rows[size_t(row)].cells;
+    return col < cells.size() ? cells.at(col) == text : text.isEmpty();
+}
+
 void FlexGrid::setTextMatrix(int row, int col, const QString &text)
 {
     d->checkCell(row, col);

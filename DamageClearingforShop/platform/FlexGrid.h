@@ -64,6 +64,8 @@ public:
 
     // Cells. Out-of-range positions raise ModuleError 381 ("Subscript out of range").
     QString textMatrix(int row, int col) const;
+    // Whether the cell shows `text`: textMatrix(row, col) == text, without copying the cell.
+    bool textIs(int row, int col, QStringView text) const;
     void setTextMatrix(int row, int col, const QString &text);
     // Adds a row at the end: cells from the tab-separated text.
     void addItem(const QString &tabSeparatedCells);
