@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <utility>
 
 namespace dmgclr {
 
@@ -286,6 +287,10 @@ void frmDamageClearing::LoadSequence()
     m_blnFirstActivate = true;
     ui->txtClearingDate->setText(convert::shortDate(context.dtProcessDate));
 
+    // The reasons and frozen costs are read before the rows are listed, so that each row gets
+    // its reason and value once, as it is listed.
+    if (auto *reasons = ClearingReasonsPanel::of(this))
+        reasons->load(m_clearing.id);
     if (m_clearing.isNew()) {
         ui->txtClearingNo->setText(GenerateClearingNo());
         DisplayDamageItems();
@@ -296,8 +301,6 @@ void frmDamageClearing::LoadSequence()
             ui->cmdOk->setEnabled(false);
     }
     BuildExchangeRates();
-    if (auto *reasons = ClearingReasonsPanel::of(this))
-        reasons->load(m_clearing.id);
 }
 
 void frmDamageClearing::BuildExchangeRates()

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -123,7 +124,8 @@ void clsCoreDb::PopulateListview(ListView &list, const QString &fromText, QStrin
         while (!rs->eof()) {
             ++serial;
             QStringList cells;
-            cells.reserve(8);
+            // Room for every column of the list: columns filled later need no new room.
+            cells.reserve(std::max<qsizetype>(qsizetype(kinds.size()), list.columnCount()));
             for (std::size_t c = 0; c < kinds.size(); ++c) {
                 switch (kinds[c]) {
                 case Empty:
