@@ -1,6 +1,9 @@
 #include "clearing/WriteOffRule.h"
 
 #include "base/Convert.h"
+#include "base/DecimalDigits.h"
+
+#include <optional>
 
 namespace dmgclr {
 
@@ -26,6 +29,12 @@ WriteOffProblem checkWriteOff(double writeOff, double damaged)
 
 double storedQuantity(double value)
 {
+    // The quick way to the same thousandths for a modest quantity not near a tie; else the
+    // text the list shows, read back.
+    if (const std::optional<quint64> units = decimal::quickUnits(value, 3, 1e12)) {
+        const double stored = double(*units) / 1000.0;
+        return value < 0 && *units != 0 ? -stored : stored;
+    }
     return convert::val(quantityText(value));
 }
 

@@ -647,8 +647,11 @@ void frmDamageClearing::cmdOk_Click()
     try {
         // A reason that asks for a note is refused without one (the check reads the reasons:
         // a failure there is told like any other failed save).
-        if (auto *reasons = ClearingReasonsPanel::of(this); reasons && !reasons->confirmNotes())
-            return;
+        if (auto *panel = ClearingReasonsPanel::of(this)) {
+            m_confirmedReasons = panel->confirmedReasons();
+            if (!m_confirmedReasons)
+                return;
+        }
         Save();
     } catch (...) {
         const ModuleError error = currentError();
@@ -701,17 +704,23 @@ ClearingDraft frmDamageClearing::draft() const
 
 void frmDamageClearing::Save()
 {
+    // What OK checked the notes on just now serves this save alone.
+    std::optional<analysis::ClearingReasons> confirmed = std::exchange(m_confirmedReasons, std::nullopt);
     ModuleContext &context = moduleContext();
     if (!context.objAuditKit)
         throw objectNotSet();
     setScreenPointer(Pointer::Hourglass);
 
     ClearingDraft clearing = draft();
-    // The lines' reasons and values are kept with the clearing, in its transaction.
-    if (ClearingReasonsPanel *reasons = ClearingReasonsPanel::of(this))
-        clearing.saveAlongside = [reasons](Connection &connection, qint32 clearingId) {
-            reasons->save(connection, clearingId);
+    // The lines' reasons and values are kept with the clearing, in its transaction: as OK
+    // found them, else as the list stands.
+    if (const ClearingReasonsPanel *panel = ClearingReasonsPanel::of(this)) {
+        const auto reasons = std::make_shared<const analysis::ClearingReasons>(confirmed ? std::move(*confirmed)
+                                                                                         : panel->current());
+        clearing.saveAlongside = [panel, reasons](Connection &connection, qint32 clearingId) {
+            panel->save(connection, clearingId, *reasons);
         };
+    }
     const SaveResult result = ClearingStore::ofModule().save(clearing, *context.objAuditKit);
     if (result.outcome != SaveOutcome::Saved) {
         // Rolled back already: nothing is locked while the message waits.

@@ -16,6 +16,7 @@
 
 #include "widgets/WindowSlot.h"
 #include "clearing/Clearing.h"
+#include "analysis/ClearingLines.h"
 
 #include <QDialog>
 #include <QString>
@@ -153,6 +154,8 @@ private:
     ClearingRef m_clearing;
     std::optional<SavedClearing> m_saved;
     qint32 m_intClearingID = 0;
+    // The reasons OK checked the notes on, handed to the save that follows.
+    std::optional<analysis::ClearingReasons> m_confirmedReasons;
     bool m_blnFirstActivate = false;
     QString m_tag;
     bool m_closing = false;

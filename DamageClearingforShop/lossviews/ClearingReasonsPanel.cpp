@@ -288,6 +288,7 @@ analysis::ClearingReasons ClearingReasonsPanel::current() const
     if (const int id = m_cboClearingReason->currentData().toInt())
         result.reasonId = id;
     result.note = m_txtReasonNote->text();
+    result.lines.reserve(m_list.itemCount());
     for (int i = 1; i <= m_list.itemCount(); ++i) {
         analysis::LineReason l;
         l.itemId = cellId(m_list, i, PanelItemColumn);
@@ -301,25 +302,27 @@ analysis::ClearingReasons ClearingReasonsPanel::current() const
             l.unitCost = it->unitCost;
             l.valuedQty = it->valuedQty;
         }
-        result.lines.append(l);
+        result.lines.append(std::move(l));
     }
     return result;
 }
 
-bool ClearingReasonsPanel::confirmNotes()
+std::optional<analysis::ClearingReasons> ClearingReasonsPanel::confirmedReasons()
 {
     ModuleContext &context = moduleContext();
-    const QString problem = analysis::checkNotes(context.connection(), context.intCompanyID, current());
+    analysis::ClearingReasons reasons = current();
+    const QString problem = analysis::checkNotes(context.connection(), context.intCompanyID, reasons);
     if (problem.isEmpty())
-        return true;
+        return reasons;
     MsgBox(problem, vbOKOnly + vbInformation, context.strMsgboxCaption);
-    return false;
+    return std::nullopt;
 }
 
-void ClearingReasonsPanel::save(Connection &connection, qint32 clearingId)
+void ClearingReasonsPanel::save(Connection &connection, qint32 clearingId,
+                                const analysis::ClearingReasons &reasons) const
 {
     ModuleContext &context = moduleContext();
-    analysis::saveClearingReasons(connection, context.intCompanyID, clearingId, context.intShopID, current());
+    analysis::saveClearingReasons(connection, context.intCompanyID, clearingId, context.intShopID, reasons);
 }
 
 analysis::LineReasonChoice ClearingReasonsPanel::lineReasonChoice(int item)

@@ -12,13 +12,16 @@
 // The write-off dialog shows the line's own reason (lineReasonChoice) and hands a choice back
 // (setLineReason), which applies to the line at once; the editor passes both on.
 //
-// The save asks confirmNotes() before it begins (a reason that needs a note refused without
-// one, naming the line) and calls save() inside its transaction after the detail rows.
+// The save asks confirmedReasons() before it begins (a reason that needs a note refused
+// without one, naming the line) and stores what it answered with save(), inside its
+// transaction after the detail rows.
 
 #include "analysis/ClearingLines.h"
 
 #include <QHash>
 #include <QObject>
+
+#include <optional>
 
 class QBoxLayout;
 class QComboBox;
@@ -54,13 +57,13 @@ public:
     // Reads the clearing's reasons and frozen costs (clearingId 0: a new clearing, none).
     void load(qint32 clearingId);
 
-    // The note rule over the list as it stands: answers true, or shows the message naming the
-    // line and answers false.
-    bool confirmNotes();
+    // The note rule over the list as it stands: answers what the editor holds now (current()),
+    // or shows the message naming the line and answers nothing.
+    std::optional<analysis::ClearingReasons> confirmedReasons();
 
-    // Stores the reasons, notes and costs of the listed lines for the clearing (inside the
-    // caller's transaction).
-    void save(Connection &connection, qint32 clearingId);
+    // Stores the reasons, notes and costs of the listed lines (as current() answered them) for
+    // the clearing, inside the caller's transaction.
+    void save(Connection &connection, qint32 clearingId, const analysis::ClearingReasons &reasons) const;
 
     // What the editor holds now, one entry per listed line, in list order.
     analysis::ClearingReasons current() const;

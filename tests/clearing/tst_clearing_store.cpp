@@ -114,12 +114,14 @@ private slots:
     void cleanup();
 
     void saveAndEditKeepTheStock();
+    void editShortOfStockCountsItsOwnWriteOff();
     void writeOffRuleRefusesBeforeWriting_data();
     void writeOffRuleRefusesBeforeWriting();
     void databaseRefusesBadDetailRows_data();
     void databaseRefusesBadDetailRows();
     void readingAWriteOff_data();
     void readingAWriteOff();
+    void storedQuantityIsTheShownThousandths();
     void nextNumberLeavesOutUnreadableNumbers_data();
     void nextNumberLeavesOutUnreadableNumbers();
     void lastIdIsSaidPlainly();
@@ -167,6 +169,35 @@ void TestClearingStore::saveAndEditKeepTheStock()
     QCOMPARE(shop.value(u"select count(*) from LOsShopDamageClearingDetails"_s).toInt(), 2);
     QCOMPARE(shop.invariantBreaches(), QStringList());
     QCOMPARE(shop.value(u"select count(*) from AuditRecord"_s).toInt(), 2);
+}
+
+// Another clearing took the rest of a line's stock: an edit raising that line is refused,
+// naming what the line may still clear, its own former write-off included; nothing moves.
+void TestClearingStore::editShortOfStockCountsItsOwnWriteOff()
+{
+    ShopFixture shop;
+    if (!shop.con)
+        QSKIP("no PostgreSQL server given");
+    attachServices(shop.con);
+    ClearingStore store = ClearingStore::ofModule();
+    const SaveResult saved = store.save(newDraft(ThreeLines), *moduleContext().objAuditKit);
+    QCOMPARE(saved.outcome, SaveOutcome::Saved);
+    QCOMPARE(store.save(newDraft({line(1, 10, 3, 3)}, u"DC2"_s), *moduleContext().objAuditKit).outcome,
+             SaveOutcome::Saved);
+
+    ClearingDraft edit = newDraft({line(1, 10, 5, 4), line(2, 20, 10, 10)});
+    edit.ref = saved.saved.ref;
+    try {
+        store.save(edit, *moduleContext().objAuditKit);
+        QFAIL("the edit was saved beyond the stock");
+    } catch (const ModuleError &e) {
+        QCOMPARE(e.number(), ClearingError::StockShort);
+        QCOMPARE(e.description(), u"The damaged stock of 'item 1' is now 2.000, less than the 4.000 to clear."_s);
+    }
+    QCOMPARE(shop.value(u"select badstock from ShopStock where itemid = 1 and shipmentid = 10"_s).toDouble(), 0.0);
+    QCOMPARE(shop.value(u"select sum(dcdwriteoffqty) from LOsShopDamageClearingDetails where dcdclearingid = ?"_s,
+                        {saved.saved.ref.id}).toDouble(), 12.0);
+    QCOMPARE(shop.invariantBreaches(), QStringList());
 }
 
 void TestClearingStore::writeOffRuleRefusesBeforeWriting_data()
@@ -257,6 +288,20 @@ void TestClearingStore::readingAWriteOff()
     QCOMPARE(reading.value, value);
     QCOMPARE(reading.inFull, inFull);
     QCOMPARE(int(checkWriteOff(reading.value, 5.0)), problem);
+}
+
+// A quantity is stored as the thousandths the list shows, whichever way they are worked out:
+// ties and values beside them, negatives, sizes past the quick way's reach.
+void TestClearingStore::storedQuantityIsTheShownThousandths()
+{
+    const double values[] = {0,       0.0004,   0.0005, -0.0004,  -0.0005,     1.2345,     2.675, 1.0005,
+                             1.00049, 1.000501, 5.001,  -12.3456, 0.1 + 0.2,  999999.9995, 1e9 + 0.25, 123456789012.3456};
+    for (const double v : values) {
+        const double shown = convert::val(quantityText(v));
+        if (storedQuantity(v) != shown || std::signbit(storedQuantity(v)) != std::signbit(shown))
+            QFAIL(qPrintable(u"%1: stored %2, shown %3"_s.arg(v, 0, 'g', 17).arg(storedQuantity(v), 0, 'g', 17)
+                                 .arg(shown, 0, 'g', 17)));
+    }
 }
 
 void TestClearingStore::nextNumberLeavesOutUnreadableNumbers_data()

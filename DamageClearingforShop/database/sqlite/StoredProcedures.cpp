@@ -220,8 +220,16 @@ QVariant editShopDamageClearing(SqliteConnection &db, const QVariantList &params
         fail(name, u"the step '%1' is unknown; \"O\" keeps the old rows, \"N\" moves the difference."_s.arg(
                        params[2].toString()));
     const QVariantList key{clearingId, shopId};
+    // The kept rows live only inside the edit's transaction, on this connection: a table of
+    // the connection's own (in its temporary database, written to no journal on disk) stands
+    // in for the shared one under the same name, so the stock check of the store reads them
+    // too. It holds one edit's rows at a time and is emptied whole.
+    db.executeNative(u"create temp table if not exists ShopDamageClearingPrior (clearingid integer not null, "
+                     "shopid integer not null, itemid integer not null, shipmentid integer not null, "
+                     "writeoffqty decimal(18,3) not null, primary key (clearingid, shopid, itemid, shipmentid)) "
+                     "without rowid"_s);
     if (step == u"O") {
-        db.executeNative(u"delete from ShopDamageClearingPrior where clearingid = ? and shopid = ?"_s, key);
+        db.executeNative(u"delete from temp.ShopDamageClearingPrior"_s);
         db.executeNative(u"insert into ShopDamageClearingPrior (clearingid, shopid, itemid, shipmentid, writeoffqty) "
                          "select dcdclearingid, dcdshopid, dcditemid, dcdShipmentID, dcdwriteoffqty "
                          "from LOsShopDamageClearingDetails where dcdclearingid = ? and dcdshopid = ?"_s,
@@ -239,31 +247,53 @@ QVariant editShopDamageClearing(SqliteConnection &db, const QVariantList &params
     };
     std::vector<Change> changes;
     {
-        auto before = db.openNative(u"select itemid, shipmentid, writeoffqty from ShopDamageClearingPrior "
-                                    "where clearingid = ? and shopid = ? order by itemid, shipmentid"_s,
-                                    CursorType::ForwardOnly, LockType::ReadOnly, key);
-        auto now = db.openNative(u"select dcditemid, dcdShipmentID, dcdwriteoffqty from LOsShopDamageClearingDetails "
-                                 "where dcdclearingid = ? and dcdshopid = ? order by dcditemid, dcdShipmentID"_s,
-                                 CursorType::ForwardOnly, LockType::ReadOnly, key);
-        const auto rowKey = [](const Recordset &rs) {
-            return std::pair<qint64, qint64>(rs.field(0).toLongLong(), rs.field(1).toLongLong());
+        // Each side's current row, read once: its key and its write-off.
+        struct Side {
+            explicit Side(std::unique_ptr<Recordset> result) : rs(std::move(result)) {}
+
+            std::unique_ptr<Recordset> rs;
+            std::pair<qint64, qint64> key;
+            double qty = 0;
+
+            bool read()
+            {
+                if (rs->eof())
+                    return false;
+                key = {rs->field(0).toLongLong(), rs->field(1).toLongLong()};
+                qty = rs->field(2).toDouble();
+                return true;
+            }
+            bool next()
+            {
+                rs->moveNext();
+                return read();
+            }
         };
+        Side old{db.openNative(u"select itemid, shipmentid, writeoffqty from ShopDamageClearingPrior "
+                               "where clearingid = ? and shopid = ? order by itemid, shipmentid"_s,
+                               CursorType::ForwardOnly, LockType::ReadOnly, key)};
+        Side fresh{db.openNative(u"select dcditemid, dcdShipmentID, dcdwriteoffqty from LOsShopDamageClearingDetails "
+                                 "where dcdclearingid = ? and dcdshopid = ? order by dcditemid, dcdShipmentID"_s,
+                                 CursorType::ForwardOnly, LockType::ReadOnly, key)};
+        bool hasOld = old.read();
+        bool hasNew = fresh.read();
         const auto add = [&](std::pair<qint64, qint64> k, double change) {
             const double rounded = std::round(change * 1000.0) / 1000.0;
             if (std::fabs(rounded) >= QuantityTolerance)
                 changes.push_back({qint32(k.first), qint32(k.second), rounded});
         };
-        while (!before->eof() || !now->eof()) {
-            if (now->eof() || (!before->eof() && rowKey(*before) < rowKey(*now))) {
-                add(rowKey(*before), before->field(2).toDouble()); // left out: all of it back
-                before->moveNext();
-            } else if (before->eof() || rowKey(*now) < rowKey(*before)) {
-                add(rowKey(*now), -now->field(2).toDouble()); // new: all of it off
-                now->moveNext();
+        while (hasOld || hasNew) {
+            if (!hasNew || (hasOld && old.key < fresh.key)) {
+                add(old.key, old.qty); // left out: all of it back
+                hasOld = old.next();
+            } else if (!hasOld || fresh.key < old.key) {
+                add(fresh.key, -fresh.qty); // new: all of it off
+                hasNew = fresh.next();
             } else {
-                add(rowKey(*now), before->field(2).toDouble() - now->field(2).toDouble());
-                before->moveNext();
-                now->moveNext();
+                if (old.qty != fresh.qty)
+                    add(fresh.key, old.qty - fresh.qty);
+                hasOld = old.next();
+                hasNew = fresh.next();
             }
         }
     }
@@ -317,7 +347,7 @@ QVariant editShopDamageClearing(SqliteConnection &db, const QVariantList &params
                              {shopId, c.item, c.shipment, transDate, clearingId, c.change});
         }
     }
-    db.executeNative(u"delete from ShopDamageClearingPrior where clearingid = ? and shopid = ?"_s, key);
+    db.executeNative(u"delete from temp.ShopDamageClearingPrior"_s);
     return 0;
 }
 
