@@ -432,8 +432,9 @@ void ClearingStore::writeDetails(qint32 clearingId, const QList<ClearingLine> &l
         params.clear();
         for (qint32 i = first; i < last; ++i) {
             const ClearingLine &line = lines[i];
-            params << double(clearingId) << double(line.shipmentId) << double(line.itemId) << line.damaged
-                   << m_context.intShopID << line.writeOff;
+            // The ids are whole numbers already (ClearingLine): bound as such, as the columns hold them.
+            params << clearingId << line.shipmentId << line.itemId << line.damaged << m_context.intShopID
+                   << line.writeOff;
         }
         con.execute(batchSql, params);
     }

@@ -697,7 +697,7 @@ ClearingDraft frmDamageClearing::draft() const
         line.damaged = cellValue(m_list->subItem(i, DamageColumn));
         line.writeOff = cellValue(m_list->subItem(i, WriteOffColumn));
         line.description = m_list->subItem(i, DescriptionColumn);
-        draft.lines.append(line);
+        draft.lines.append(std::move(line));
     }
     return draft;
 }

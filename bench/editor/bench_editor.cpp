@@ -7,8 +7,10 @@
 //                 rows updated, one ledger row appended per stock row and each line's value
 //                 frozen at its item's cost, with bare prepared statements in one transaction;
 //   editor_edit   saving it again, unchanged, as an edit dated on the clearing's own day
-//                 against the bare equivalent of what any edit must do (the old rows read for
-//                 comparison, deleted and inserted again; nothing changed, so no stock moves);
+//                 against the bare equivalent of what any edit must do (the old rows and the
+//                 lines' stored values read for comparison, the rows deleted and inserted
+//                 again, the clearing's reason row written anew; nothing changed, so no stock
+//                 moves and no line value is written);
 //   editor_edit_backdated  the same edit a day later, so that the stock of every row is
 //                 checked from the clearing's former date on, against the bare edit plus one
 //                 query reading the shop's ledger since that date for the clearing's rows;
@@ -220,6 +222,19 @@ qint64 bareSave(sqlite3 *db, const std::vector<StockLine> &lines, bool edit, boo
         while (sqlite3_step(old) == SQLITE_ROW)
             oldSum += sqlite3_column_double(old, 2) + sqlite3_column_int(old, 0) + sqlite3_column_int(old, 1);
         sqlite3_finalize(old);
+        // The lines' stored values and reasons read for comparison as well (a line that stays
+        // as it was keeps its frozen cost and is not written again), and the clearing's reason
+        // row written anew.
+        sqlite3_stmt *values = prepare(db, "select dclitemid, dclShipmentID, dclvaluedqty, dclunitcost, dclreasonid, "
+                                           "dclreasonapplied, dclnote from LOsShopDamageClearingLine "
+                                           "where dclclearingid = 900000 and dclshopid = 1");
+        while (sqlite3_step(values) == SQLITE_ROW)
+            oldSum += sqlite3_column_double(values, 2) * sqlite3_column_double(values, 3) + sqlite3_column_int(values, 4)
+                      + sqlite3_column_int(values, 5) + sqlite3_column_bytes(values, 6);
+        sqlite3_finalize(values);
+        exec(db, "delete from LOsShopDamageClearingReason where dcrclearingid = 900000 and dcrshopid = 1");
+        exec(db, "insert into LOsShopDamageClearingReason (dcrclearingid, dcrshopid, dcrreasonid, dcrnote) "
+                 "values (900000, 1, null, null)");
         exec(db, "delete from LOsShopDamageClearingDetails where dcdclearingid = 900000 and dcdshopid = 1");
     }
     sqlite3_stmt *detail = prepare(db, "insert into LOsShopDamageClearingDetails (dcdclearingid, dcdShipmentID, "
@@ -302,6 +317,7 @@ void undoBare(sqlite3 *db, bool keepClearing)
     if (!keepClearing) {
         exec(db, "delete from LOsShopDamageClearingDetails where dcdclearingid = 900000");
         exec(db, "delete from LOsShopDamageClearingLine where dclclearingid = 900000");
+        exec(db, "delete from LOsShopDamageClearingReason where dcrclearingid = 900000");
         exec(db, "delete from LOsShopDamageClearingHeader where dchclearingid = 900000");
     }
     exec(db, "COMMIT");
@@ -443,6 +459,7 @@ int main(int argc, char **argv)
     exec(bare, "BEGIN IMMEDIATE");
     exec(bare, "delete from LOsShopDamageClearingDetails where dcdclearingid = 900000");
     exec(bare, "delete from LOsShopDamageClearingLine where dclclearingid = 900000");
+    exec(bare, "delete from LOsShopDamageClearingReason where dcrclearingid = 900000");
     exec(bare, "delete from LOsShopDamageClearingHeader where dchclearingid = 900000");
     exec(bare, "COMMIT");
     bareSave(bare, lines, false);
