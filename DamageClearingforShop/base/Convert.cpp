@@ -292,6 +292,31 @@ double roundHalfEven(double value)
 
 double val(const QString &text)
 {
+    // The usual cell the quick way: a short text of digits with at most one point and a
+    // leading "-", nothing else; read as the general way below would read it.
+    if (const qsizetype n = text.size(); n > 0 && n <= 24) {
+        char plain[24];
+        bool point = false;
+        bool digits = false;
+        qsizetype k = 0;
+        for (; k < n; ++k) {
+            const char16_t c = text[k].unicode();
+            if (c >= u'0' && c <= u'9')
+                digits = true;
+            else if (c == u'.' && !point)
+                point = true;
+            else if (c != u'-' || k != 0)
+                break;
+            plain[k] = char(c);
+        }
+        if (k == n && digits) {
+            double result = 0;
+            const auto [end, ec] = std::from_chars(plain, plain + n, result);
+            if (ec == std::errc() && end == plain + n)
+                return result;
+        }
+    }
+
     std::string number;
     qsizetype i = 0;
     const qsizetype n = text.size();

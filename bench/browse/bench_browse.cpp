@@ -57,7 +57,7 @@ constexpr int SmallShop = 2;
 constexpr int LargeRows = 100000;
 constexpr int HugeRows = 1000000;
 constexpr int SmallRows = 1000;
-constexpr int Runs = 7;
+constexpr int Runs = 11;
 constexpr int Keystrokes = 15;
 
 double median(std::vector<double> v)

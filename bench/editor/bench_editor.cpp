@@ -55,7 +55,7 @@ namespace {
 constexpr int Shop = 1;
 constexpr int StockRows = 20000;
 constexpr int FirstShipment = 1000;
-constexpr int Runs = 5;
+constexpr int Runs = 9;
 constexpr int HistoryRows = 100000;
 constexpr int LongHistoryRows = 600000;
 constexpr int HistoryRuns = 3;

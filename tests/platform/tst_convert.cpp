@@ -50,6 +50,11 @@ void TestConvert::val_data()
     QTest::newRow("three decimals") << u"5.000"_s << 5.0;
     QTest::newRow("sign only") << u"-"_s << 0.0;
     QTest::newRow("quantity 0.0004") << u"0.0004"_s << 0.0004;
+    QTest::newRow("trailing point") << u"5."_s << 5.0;
+    QTest::newRow("sign after digits stops") << u"5-3"_s << 5.0;
+    QTest::newRow("sign and point only") << u"-."_s << 0.0;
+    QTest::newRow("many digits") << u"123456789012345678901234567890"_s << 1.2345678901234568e29;
+    QTest::newRow("id") << u"20417"_s << 20417.0;
 }
 
 void TestConvert::val()
