@@ -124,6 +124,7 @@ void saveClearingReasons(Connection &connection, qint32 companyId, qint32 cleari
         QVariant note;
         double valuedQty = 0;
         double unitCost = 0;
+        bool written = false; // a line of the clearing stands for it (the rest are deleted)
     };
     const auto optionalField = [](const QVariant &v) { return v.isNull() ? std::optional<qint32>() : v.toInt(); };
     QHash<quint64, StoredLine> stored;
@@ -151,7 +152,7 @@ void saveClearingReasons(Connection &connection, qint32 companyId, qint32 cleari
                        {clearingId, shopId, optionalId(reasons.reasonId), noteValue(reasons.note)});
 
     QHash<qint32, double> costs; // today's cost per item, read once
-    QSet<quint64> written;
+    QSet<quint64> added; // lines not stored before, written once each
     // New lines go in batches of one statement each (a full batch's text is made once).
     const QString insert = u"insert into LOsShopDamageClearingLine (dclclearingid, dclshopid, dclitemid, "
                            "dclShipmentID, dclreasonid, dclreasonapplied, dclnote, dclvaluedqty, dclunitcost) values "_s;
@@ -170,12 +171,20 @@ void saveClearingReasons(Connection &connection, qint32 companyId, qint32 cleari
     };
     for (const LineReason &line : reasons.lines) {
         const quint64 key = lineKey(line.itemId, line.shipmentId);
-        if (written.contains(key))
-            continue; // the detail table holds one row per item and shipment as well
-        written.insert(key);
+        // The detail table holds one row per item and shipment as well: a line listed twice is
+        // written once.
+        const auto old = stored.find(key);
+        if (old != stored.end()) {
+            if (old->written)
+                continue;
+            old->written = true;
+        } else if (added.contains(key)) {
+            continue;
+        } else {
+            added.insert(key);
+        }
         double cost = 0;
-        const auto old = stored.constFind(key);
-        if (old != stored.cend() && sameQuantity(old->valuedQty, line.writeOffQty)) {
+        if (old != stored.end() && sameQuantity(old->valuedQty, line.writeOffQty)) {
             cost = old->unitCost;
         } else {
             auto c = costs.constFind(line.itemId);
@@ -185,7 +194,7 @@ void saveClearingReasons(Connection &connection, qint32 companyId, qint32 cleari
         }
         const std::optional<qint32> applied = reasons.effectiveReason(line);
         const QVariant note = noteValue(line.note);
-        if (old == stored.cend()) {
+        if (old == stored.end()) {
             params << clearingId << shopId << line.itemId << line.shipmentId << optionalId(line.reasonId)
                    << optionalId(applied) << note << line.writeOffQty << cost;
             if (++rows == LineBatchRows)
@@ -204,7 +213,7 @@ void saveClearingReasons(Connection &connection, qint32 companyId, qint32 cleari
     }
     flush();
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-        if (written.contains(it.key()))
+        if (it->written)
             continue;
         connection.execute(u"delete from LOsShopDamageClearingLine where dclclearingid = ? and dclshopid = ? "
                            "and dclitemid = ? and dclShipmentID = ?"_s,

@@ -647,12 +647,14 @@ void frmDamageClearing::cmdOk_Click()
     try {
         // A reason that asks for a note is refused without one (the check reads the reasons:
         // a failure there is told like any other failed save).
+        ClearingDraft clearing = draft();
+        std::optional<analysis::ClearingReasons> reasons;
         if (auto *panel = ClearingReasonsPanel::of(this)) {
-            m_confirmedReasons = panel->confirmedReasons();
-            if (!m_confirmedReasons)
+            reasons = panel->confirmedReasons(clearing.lines);
+            if (!reasons)
                 return;
         }
-        Save();
+        Save(std::move(clearing), std::move(reasons));
     } catch (...) {
         const ModuleError error = currentError();
         // The store has undone everything before the user is told anything: no lock outlives
@@ -702,23 +704,20 @@ ClearingDraft frmDamageClearing::draft() const
     return draft;
 }
 
-void frmDamageClearing::Save()
+void frmDamageClearing::Save(ClearingDraft clearing, std::optional<analysis::ClearingReasons> reasons)
 {
-    // What OK checked the notes on just now serves this save alone.
-    std::optional<analysis::ClearingReasons> confirmed = std::exchange(m_confirmedReasons, std::nullopt);
     ModuleContext &context = moduleContext();
     if (!context.objAuditKit)
         throw objectNotSet();
     setScreenPointer(Pointer::Hourglass);
 
-    ClearingDraft clearing = draft();
     // The lines' reasons and values are kept with the clearing, in its transaction: as OK
-    // found them, else as the list stands.
+    // checked them, else as the editor holds them now.
     if (const ClearingReasonsPanel *panel = ClearingReasonsPanel::of(this)) {
-        const auto reasons = std::make_shared<const analysis::ClearingReasons>(confirmed ? std::move(*confirmed)
-                                                                                         : panel->current());
-        clearing.saveAlongside = [panel, reasons](Connection &connection, qint32 clearingId) {
-            panel->save(connection, clearingId, *reasons);
+        const auto kept = std::make_shared<const analysis::ClearingReasons>(
+            reasons ? std::move(*reasons) : panel->reasonsFor(clearing.lines));
+        clearing.saveAlongside = [panel, kept](Connection &connection, qint32 clearingId) {
+            panel->save(connection, clearingId, *kept);
         };
     }
     const SaveResult result = ClearingStore::ofModule().save(clearing, *context.objAuditKit);

@@ -130,8 +130,9 @@ private:
     void BuildExchangeRates();
     // Opens the write-off dialog on the selected row (the list's double-click).
     void OpenWriteOff();
-    // The save without its trap.
-    void Save();
+    // The save of the drafted clearing without its trap, with its lines' reasons as OK checked
+    // them (none: as the editor holds them).
+    void Save(ClearingDraft clearing, std::optional<analysis::ClearingReasons> reasons);
     // Shows the write-off dialog's current row in the list (its answers).
     void showWriteOffRow(qint32 row);
     void takeWriteOff(qint32 row, const QString &quantity, bool changed);
@@ -154,8 +155,6 @@ private:
     ClearingRef m_clearing;
     std::optional<SavedClearing> m_saved;
     qint32 m_intClearingID = 0;
-    // The reasons OK checked the notes on, handed to the save that follows.
-    std::optional<analysis::ClearingReasons> m_confirmedReasons;
     bool m_blnFirstActivate = false;
     QString m_tag;
     bool m_closing = false;

@@ -24,7 +24,6 @@ namespace dmgclr {
 
 namespace {
 
-constexpr int PanelDescriptionColumn = 2;
 constexpr int PanelWriteOffColumn = 4;
 constexpr int PanelShipmentColumn = 5;
 constexpr int PanelItemColumn = 6;
@@ -232,13 +231,14 @@ void ClearingReasonsPanel::refreshRows(int first, int last)
         const bool whole = first == 1 && last == m_list.itemCount();
         double total = 0;
         QList<qint32> items;
+        items.reserve(std::max(0, last - first + 1));
         for (int i = first; i <= last; ++i)
             items.append(cellId(m_list, i, PanelItemColumn));
         readCosts(items);
         const std::optional<qint32> clearingReason = this->clearingReason();
         ListView::ChangeBatch batch(m_list); // told once, while this panel still ignores it
         for (int i = first; i <= last; ++i) {
-            const qint32 itemId = cellId(m_list, i, PanelItemColumn);
+            const qint32 itemId = items[i - first];
             const auto it = m_lines.constFind(keyOf(itemId, cellId(m_list, i, PanelShipmentColumn)));
             const Line line = it == m_lines.cend() ? Line() : *it;
             const double qty = convert::val(m_list.subItem(i, PanelWriteOffColumn));
@@ -282,19 +282,19 @@ void ClearingReasonsPanel::showTotal(double total)
     m_lblClearingValue->setText(u"Value: "_s + QString::number(total, 'f', 2));
 }
 
-analysis::ClearingReasons ClearingReasonsPanel::current() const
+analysis::ClearingReasons ClearingReasonsPanel::reasonsFor(const QList<ClearingLine> &lines) const
 {
     analysis::ClearingReasons result;
     if (const int id = m_cboClearingReason->currentData().toInt())
         result.reasonId = id;
     result.note = m_txtReasonNote->text();
-    result.lines.reserve(m_list.itemCount());
-    for (int i = 1; i <= m_list.itemCount(); ++i) {
+    result.lines.reserve(lines.size());
+    for (const ClearingLine &drafted : lines) {
         analysis::LineReason l;
-        l.itemId = cellId(m_list, i, PanelItemColumn);
-        l.shipmentId = cellId(m_list, i, PanelShipmentColumn);
-        l.itemText = m_list.subItem(i, PanelDescriptionColumn);
-        l.writeOffQty = convert::val(m_list.subItem(i, PanelWriteOffColumn));
+        l.itemId = drafted.itemId;
+        l.shipmentId = drafted.shipmentId;
+        l.itemText = drafted.description;
+        l.writeOffQty = drafted.writeOff;
         const auto it = m_lines.constFind(keyOf(l.itemId, l.shipmentId));
         if (it != m_lines.cend()) {
             l.reasonId = it->reasonId;
@@ -307,10 +307,10 @@ analysis::ClearingReasons ClearingReasonsPanel::current() const
     return result;
 }
 
-std::optional<analysis::ClearingReasons> ClearingReasonsPanel::confirmedReasons()
+std::optional<analysis::ClearingReasons> ClearingReasonsPanel::confirmedReasons(const QList<ClearingLine> &lines)
 {
     ModuleContext &context = moduleContext();
-    analysis::ClearingReasons reasons = current();
+    analysis::ClearingReasons reasons = reasonsFor(lines);
     const QString problem = analysis::checkNotes(context.connection(), context.intCompanyID, reasons);
     if (problem.isEmpty())
         return reasons;

@@ -12,11 +12,12 @@
 // The write-off dialog shows the line's own reason (lineReasonChoice) and hands a choice back
 // (setLineReason), which applies to the line at once; the editor passes both on.
 //
-// The save asks confirmedReasons() before it begins (a reason that needs a note refused
-// without one, naming the line) and stores what it answered with save(), inside its
-// transaction after the detail rows.
+// The save asks confirmedReasons() over its drafted lines before it begins (a reason that
+// needs a note refused without one, naming the line) and stores what it answered with save(),
+// inside its transaction after the detail rows.
 
 #include "analysis/ClearingLines.h"
+#include "clearing/Clearing.h"
 
 #include <QHash>
 #include <QObject>
@@ -57,16 +58,18 @@ public:
     // Reads the clearing's reasons and frozen costs (clearingId 0: a new clearing, none).
     void load(qint32 clearingId);
 
-    // The note rule over the list as it stands: answers what the editor holds now (current()),
-    // or shows the message naming the line and answers nothing.
-    std::optional<analysis::ClearingReasons> confirmedReasons();
+    // The note rule over the lines: answers reasonsFor(lines), or shows the message naming the
+    // line and answers nothing.
+    std::optional<analysis::ClearingReasons> confirmedReasons(const QList<ClearingLine> &lines);
 
-    // Stores the reasons, notes and costs of the listed lines (as current() answered them) for
-    // the clearing, inside the caller's transaction.
+    // Stores the reasons, notes and costs of the lines (as reasonsFor answered them) for the
+    // clearing, inside the caller's transaction.
     void save(Connection &connection, qint32 clearingId, const analysis::ClearingReasons &reasons) const;
 
-    // What the editor holds now, one entry per listed line, in list order.
-    analysis::ClearingReasons current() const;
+    // What the editor holds now for its lines (the list's rows as the editor drafted them, one
+    // entry per line, in list order): the clearing's reason and note, each line's own reason,
+    // note and frozen cost.
+    analysis::ClearingReasons reasonsFor(const QList<ClearingLine> &lines) const;
 
     double totalValue() const { return m_total; }
 

@@ -247,6 +247,27 @@ private slots:
         QVERIFY(near(clearingValue(*m_db, 1, cancelled), 3 * 4.0 + 5.5));
     }
 
+    // A line listed twice (stored before or new) is written once; a stored line left out goes.
+    void linesListedTwiceAreWrittenOnce()
+    {
+        AnalysisFixture f(m_db);
+        f.quarter();
+        const ClearingReasons stored = loadClearingReasons(*m_db, 1, 1);
+        QCOMPARE(stored.lines.size(), 2);
+        LineReason fresh = stored.lines[1];
+        fresh.shipmentId += 1000;
+        fresh.unitCost.reset();
+        ClearingReasons edited = stored;
+        edited.lines = {stored.lines[0], fresh, stored.lines[0], fresh};
+        saveClearingReasons(*m_db, 1, 1, 1, edited);
+        const ClearingReasons after = loadClearingReasons(*m_db, 1, 1);
+        QCOMPARE(after.lines.size(), 2);
+        QCOMPARE(sqlNumber(*m_db, u"select count(*) from LOsShopDamageClearingLine where dclclearingid = 1 "
+                                  "and dclShipmentID = ?"_s, {fresh.shipmentId}), 1.0);
+        QCOMPARE(sqlNumber(*m_db, u"select count(*) from LOsShopDamageClearingLine where dclclearingid = 1 "
+                                  "and dclShipmentID = ?"_s, {stored.lines[1].shipmentId}), 0.0);
+    }
+
     void analysisTotals_data()
     {
         QTest::addColumn<int>("grouping");
