@@ -58,7 +58,7 @@ constexpr int FirstShipment = 1000;
 constexpr int Runs = 9;
 constexpr int HistoryRows = 100000;
 constexpr int LongHistoryRows = 600000;
-constexpr int HistoryRuns = 3;
+constexpr int HistoryRuns = 5;
 
 double median(std::vector<double> v)
 {
