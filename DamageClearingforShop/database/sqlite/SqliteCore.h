@@ -746,6 +746,9 @@ QVariant readColumn(sqlite3_stmt *stmt, int col, Kind kind);
 // The column as convert::toText shows readColumn's value, read without making the value
 // where the text is plain (numbers, texts, stored dates).
 QString readColumnText(sqlite3_stmt *stmt, int col, Kind kind);
+// The same of a cell of a known storage type (sqlite3_column_type); of a text cell, `text`
+// and `bytes` are its stored text as already fetched.
+QString readColumnText(sqlite3_stmt *stmt, int col, Kind kind, int type, const char *text = nullptr, int bytes = 0);
 
 // A recordset on a statement in SQLite's dialect (SqliteRecordset.cpp).
 std::unique_ptr<Recordset> openOn(const std::shared_ptr<Core> &core, const QString &sql, CursorType cursor,

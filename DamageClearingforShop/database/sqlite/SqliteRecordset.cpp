@@ -73,11 +73,13 @@ public:
         sqlite3_stmt *stmt = m_lease.get();
         const int column = index + m_shape->offset;
         const Kind kind = m_shape->kinds[size_t(index)];
-        if (sqlite3_column_type(stmt, column) != SQLITE_TEXT)
-            return readColumnText(stmt, column, kind);
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-        return m_texts.text(index, QByteArrayView(bytes, sqlite3_column_bytes(stmt, column)),
-                            [&] { return readColumnText(stmt, column, kind); });
+        const int type = sqlite3_column_type(stmt, column);
+        if (type != SQLITE_TEXT)
+            return readColumnText(stmt, column, kind, type);
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        const int bytes = sqlite3_column_bytes(stmt, column);
+        return m_texts.text(index, QByteArrayView(text, bytes),
+                            [&] { return readColumnText(stmt, column, kind, type, text, bytes); });
     }
     int recordCount() override { return -1; }
     void addNew() override { raiseNotUpdatable(); }

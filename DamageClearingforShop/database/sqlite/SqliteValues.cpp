@@ -194,7 +194,12 @@ bool storedDateAsText(const char *s, int n, QString &out)
 
 QString readColumnText(sqlite3_stmt *stmt, int col, Kind kind)
 {
-    switch (sqlite3_column_type(stmt, col)) {
+    return readColumnText(stmt, col, kind, sqlite3_column_type(stmt, col));
+}
+
+QString readColumnText(sqlite3_stmt *stmt, int col, Kind kind, int type, const char *text, int bytes)
+{
+    switch (type) {
     case SQLITE_NULL:
         return {};
     case SQLITE_INTEGER:
@@ -202,13 +207,13 @@ QString readColumnText(sqlite3_stmt *stmt, int col, Kind kind)
             return QString::number(sqlite3_column_int64(stmt, col));
         break;
     case SQLITE_TEXT: {
-        const char *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
-        const int n = sqlite3_column_bytes(stmt, col);
+        const char *t = text ? text : reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
+        const int n = text ? bytes : sqlite3_column_bytes(stmt, col);
         if (kind != Kind::Date)
             return QString::fromUtf8(t, n);
-        QString text;
-        if (storedDateAsText(t, n, text))
-            return text;
+        QString shown;
+        if (storedDateAsText(t, n, shown))
+            return shown;
         break;
     }
     default:
