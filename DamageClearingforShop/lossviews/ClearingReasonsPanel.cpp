@@ -236,6 +236,9 @@ void ClearingReasonsPanel::refreshRows(int first, int last)
             items.append(cellId(m_list, i, PanelItemColumn));
         readCosts(items);
         const std::optional<qint32> clearingReason = this->clearingReason();
+        // A value met before in this pass is shown with the same text, made once: a list
+        // repeats its costs and quantities.
+        QHash<double, QString> valueTexts;
         ListView::ChangeBatch batch(m_list); // told once, while this panel still ignores it
         for (int i = first; i <= last; ++i) {
             const qint32 itemId = items[i - first];
@@ -245,7 +248,13 @@ void ClearingReasonsPanel::refreshRows(int first, int last)
             const QString reason = reasonText(line.reasonId ? line.reasonId : clearingReason);
             const double amount = costOf(itemId, line, qty) * qty;
             total += amount;
-            const QString value = QString::number(amount, 'f', 2);
+            auto known = valueTexts.constFind(amount);
+            if (known == valueTexts.cend()) {
+                if (valueTexts.size() >= 4096)
+                    valueTexts.clear();
+                known = valueTexts.insert(amount, QString::number(amount, 'f', 2));
+            }
+            const QString &value = *known;
             if (m_list.subItem(i, ReasonColumn) != reason)
                 m_list.setSubItem(i, ReasonColumn, reason);
             if (m_list.subItem(i, ValueColumn) != value)
