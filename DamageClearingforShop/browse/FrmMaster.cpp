@@ -373,7 +373,8 @@ void FrmMaster::GridPopulate(const QString &sql, const QString &strTableMain, co
     // The first record goes to row 1 and sets Cols to n; each further record adds a row.
     // Rows are collected and handed to the grid in one piece; rows read before a failure
     // still reach it.
-    // A cancelled clearing's row is painted as it is read, while its cells are at hand.
+    // A cancelled clearing's row is noted as it is read and painted once the rows are in the
+    // grid: no second walk through the rows looks for them.
     QList<QStringList> rows;
     std::vector<qint32> cancelledRows;
     if (!rs->eof())
