@@ -30,7 +30,6 @@
 #include <QPersistentModelIndex>
 #include <QResizeEvent>
 #include <QShortcut>
-#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QTimer>

@@ -218,13 +218,24 @@ double ClearingReasonsPanel::costOf(qint32 itemId, const Line &line, double qty)
     return m_costs.value(itemId);
 }
 
+ClearingReasonsPanel::RowValue ClearingReasonsPanel::rowValue(int item, qint32 itemId)
+{
+    RowValue row;
+    const auto it = m_lines.constFind(keyOf(itemId, cellId(m_list, item, PanelShipmentColumn)));
+    if (it != m_lines.cend())
+        row.line = *it;
+    const double qty = convert::val(m_list.subItem(item, PanelWriteOffColumn));
+    row.amount = costOf(itemId, row.line, qty) * qty;
+    return row;
+}
+
 void ClearingReasonsPanel::refreshRows(int first, int last)
 {
     if (m_updating)
         return;
     m_updating = true;
-    // A pass over every row adds the total up on the way, in the same order and terms as
-    // refreshTotal does, instead of going through the rows a second time.
+    // A pass over every row adds the total up on the way (rowValue, as refreshTotal does),
+    // instead of going through the rows a second time.
     std::optional<double> wholeTotal;
     try {
         last = std::min(last, m_list.itemCount());
@@ -241,18 +252,14 @@ void ClearingReasonsPanel::refreshRows(int first, int last)
         QHash<double, QString> valueTexts;
         ListView::ChangeBatch batch(m_list); // told once, while this panel still ignores it
         for (int i = first; i <= last; ++i) {
-            const qint32 itemId = items[i - first];
-            const auto it = m_lines.constFind(keyOf(itemId, cellId(m_list, i, PanelShipmentColumn)));
-            const Line line = it == m_lines.cend() ? Line() : *it;
-            const double qty = convert::val(m_list.subItem(i, PanelWriteOffColumn));
-            const QString reason = reasonText(line.reasonId ? line.reasonId : clearingReason);
-            const double amount = costOf(itemId, line, qty) * qty;
-            total += amount;
-            auto known = valueTexts.constFind(amount);
+            const RowValue row = rowValue(i, items[i - first]);
+            const QString reason = reasonText(row.line.reasonId ? row.line.reasonId : clearingReason);
+            total += row.amount;
+            auto known = valueTexts.constFind(row.amount);
             if (known == valueTexts.cend()) {
                 if (valueTexts.size() >= 4096)
                     valueTexts.clear();
-                known = valueTexts.insert(amount, QString::number(amount, 'f', 2));
+                known = valueTexts.insert(row.amount, QString::number(row.amount, 'f', 2));
             }
             const QString &value = *known;
             if (m_list.subItem(i, ReasonColumn) != reason)
@@ -276,12 +283,8 @@ void ClearingReasonsPanel::refreshTotal()
 {
     // Summed unrounded, as the analysis sums the stored lines.
     double total = 0;
-    for (int i = 1; i <= m_list.itemCount(); ++i) {
-        const qint32 itemId = cellId(m_list, i, PanelItemColumn);
-        const auto it = m_lines.constFind(keyOf(itemId, cellId(m_list, i, PanelShipmentColumn)));
-        const double qty = convert::val(m_list.subItem(i, PanelWriteOffColumn));
-        total += costOf(itemId, it == m_lines.cend() ? Line() : *it, qty) * qty;
-    }
+    for (int i = 1; i <= m_list.itemCount(); ++i)
+        total += rowValue(i, cellId(m_list, i, PanelItemColumn)).amount;
     showTotal(total);
 }
 

@@ -94,6 +94,13 @@ private:
     void refreshTotal();
     void showTotal(double total);
     double costOf(qint32 itemId, const Line &line, double qty);
+    // The list's row `item` (of item `itemId`): its stored line, if any, and its value (the
+    // write-off at its cost). Costs must have been read (readCosts).
+    struct RowValue {
+        Line line;
+        double amount = 0;
+    };
+    RowValue rowValue(int item, qint32 itemId);
     void readCosts(const QList<qint32> &items);
     QString reasonText(std::optional<qint32> id) const;
     Line &lineAt(int item);
