@@ -51,6 +51,8 @@ private slots:
     void clearingNumberQuery();
     void itemListQueryShowsThreeDecimals();
     void browseListUsesTheDateIndex();
+    void keyLookupsUseTheirIndexes_data();
+    void keyLookupsUseTheirIndexes();
     void comparisonsAndWrites_data();
     void comparisonsAndWrites();
     void nestingIsBounded();
@@ -512,4 +514,49 @@ void TestDbDialect::browseListUsesTheDateIndex()
              qPrintable(listSteps));
     // A text with letters keeps comparing without regard to case.
     QVERIFY(m_db->translated(u"select 1 where 'abc' = ?"_s).contains(u"'abc' COLLATE NOCASE"_s));
+}
+
+// A clearing's rows found by their key: the bound ids compare with number columns, where case
+// means nothing, so the statement reads the key's range of the table's index instead of every
+// row of every clearing ever saved.
+void TestDbDialect::keyLookupsUseTheirIndexes_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("a clearing's lines") << u"select dclitemid, dclShipmentID, dclvaluedqty, dclunitcost, dclreasonid, "
+                                          "dclreasonapplied, dclnote from LOsShopDamageClearingLine where "
+                                          "dclclearingid = ? and dclshopid = ?"_s
+                                       << u"LOsShopDamageClearingLine"_s;
+    QTest::newRow("one line changed") << u"update LOsShopDamageClearingLine set dclreasonid = ?, dclnote = ? where "
+                                         "dclclearingid = ? and dclshopid = ? and dclitemid = ? and dclShipmentID = ?"_s
+                                      << u"LOsShopDamageClearingLine"_s;
+    QTest::newRow("a clearing's reason") << u"delete from LOsShopDamageClearingReason where dcrclearingid = ? and "
+                                            "dcrshopid = ?"_s
+                                         << u"LOsShopDamageClearingReason"_s;
+    QTest::newRow("a clearing's details") << u"select dcditemid, dcdwriteoffqty from LOsShopDamageClearingDetails "
+                                             "where dcdclearingid = ? and dcdshopid = ?"_s
+                                          << u"LOsShopDamageClearingDetails"_s;
+    QTest::newRow("a stock row") << u"select badstock from ShopStock where shopid = ? and itemid = ? and "
+                                    "shipmentid = ?"_s
+                                 << u"ShopStock"_s;
+}
+
+void TestDbDialect::keyLookupsUseTheirIndexes()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, table);
+    migrateSchema(*m_db);
+    QString steps;
+    auto plan = m_db->openNative(u"explain query plan "_s + m_db->translated(statement), CursorType::ForwardOnly,
+                                 LockType::ReadOnly, QVariantList(statement.count(u'?'), 1));
+    for (; !plan->eof(); plan->moveNext())
+        steps += plan->field(u"detail").toString() + u'\n';
+    QVERIFY2(steps.contains(u"SEARCH "_s + table) && !steps.contains(u"SCAN "_s + table), qPrintable(steps));
+
+    // An id bound as text still finds its row, as the number it reads as.
+    m_db->execute(u"insert into LOsShopDamageClearingReason (dcrclearingid, dcrshopid) values (7, 1)"_s);
+    auto found = m_db->open(u"select count(*) from LOsShopDamageClearingReason where dcrclearingid = ? and "
+                            "dcrshopid = ?"_s,
+                            CursorType::ForwardOnly, LockType::ReadOnly, {u"7"_s, 1});
+    QCOMPARE(found->field(0).toInt(), 1);
 }

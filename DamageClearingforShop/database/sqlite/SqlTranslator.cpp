@@ -219,6 +219,11 @@ private:
         return conversionTo(o, &Translator::isDateTypeName);
     }
 
+    bool isNumberColumn(const Operand &o) const
+    {
+        return !o.column.isEmpty() && m_columns && m_columns->numberColumns.contains(o.column);
+    }
+
     bool isTextOperand(const Operand &o) const
     {
         if (o.text)
@@ -474,10 +479,14 @@ private:
         if (!comparedAfter && !comparedBefore)
             return t.text;
         QString text = t.text;
+        const Operand other = comparedAfter ? operandAt(previousIndex(beforeAt), true)
+                                            : operandAt(nextIndex(nextIndex(i)), false);
+        // Against a number column a text compares as the number it reads as (the column's
+        // affinity), so case cannot matter; without a collation the column's index serves.
+        if (isNumberColumn(other))
+            return text;
         if (t.kind == TokenKind::String) {
             // Only a literal compared with a date becomes a date.
-            const Operand other = comparedAfter ? operandAt(previousIndex(beforeAt), true)
-                                                : operandAt(nextIndex(nextIndex(i)), false);
             if (isDateOperand(other)) {
                 if (auto date = compactDate(text))
                     text = *date;

@@ -420,6 +420,7 @@ public:
         translations.clear();
         shortcuts.clear();
         columnKinds = {};
+        QSet<QString> notNumbers; // a name some table or view declares otherwise
         QList<QByteArray> tables;
         single("select name from sqlite_master where type in ('table', 'view')", QByteArray(), [&](sqlite3_stmt *st) {
             tables.append(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
@@ -431,9 +432,13 @@ public:
                     QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))).toLower();
                 const QString type =
                     QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))).toUpper();
-                switch (kindOfDeclaredType(sqlite3_column_text(st, 1) ? reinterpret_cast<const char *>(
-                                                                            sqlite3_column_text(st, 1))
-                                                                      : nullptr)) {
+                const Kind kind = kindOfDeclaredType(
+                    sqlite3_column_text(st, 1) ? reinterpret_cast<const char *>(sqlite3_column_text(st, 1)) : nullptr);
+                if (kind == Kind::Integer || kind == Kind::Decimal)
+                    columnKinds.numberColumns.insert(column);
+                else
+                    notNumbers.insert(column);
+                switch (kind) {
                 case Kind::Date:
                     columnKinds.dateColumns.insert(column);
                     break;
@@ -461,6 +466,9 @@ public:
                 }
             });
         }
+        // A name counts as a number column only where every table and view agrees.
+        for (const QString &name : std::as_const(notNumbers))
+            columnKinds.numberColumns.remove(name);
     }
 
     sqlite3_stmt *prepare(const QString &sql, bool persistent, bool *multi, const QString &routine)

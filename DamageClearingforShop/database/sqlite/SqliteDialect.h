@@ -24,10 +24,12 @@ struct sqlite3_context;
 namespace dmgclr::sqldialect {
 
 // What the translation knows of the database's columns, names in lower case: which hold
-// dates, which hold text, and the decimal(precision, scale) of each table's decimal columns.
+// dates, which hold text, which hold numbers wherever a table or view has them, and the
+// decimal(precision, scale) of each table's decimal columns.
 struct ColumnKinds {
     QSet<QString> dateColumns;
     QSet<QString> textColumns;
+    QSet<QString> numberColumns;
     QHash<QString, QHash<QString, std::pair<int, int>>> decimalColumns; // table -> column -> (p, s)
 };
 
@@ -36,10 +38,11 @@ inline constexpr int MaxNesting = 200;
 
 // The statement in SQLite's dialect with the server's meaning: a quoted 'yyyymmdd' compared
 // with a date column becomes that day's midnight; text literals and parameters compare
-// without regard to case ("NOCASE", which registerFunctions makes the server's comparison);
-// "+" next to a text is concatenation; values written to decimal(p,s) columns by INSERT ...
-// VALUES and UPDATE ... SET are rounded to their scale. Without `columns`, no column counts
-// as a date, text or decimal column. Runs in time linear in the statement's length; a
+// without regard to case ("NOCASE", which registerFunctions makes the server's comparison),
+// except with a number column, where case means nothing and the collation would keep the
+// engine off the column's index; "+" next to a text is concatenation; values written to
+// decimal(p,s) columns by INSERT ... VALUES and UPDATE ... SET are rounded to their scale.
+// Without `columns`, no column counts as a date, text, number or decimal column. Runs in time linear in the statement's length; a
 // statement nested deeper than MaxNesting raises ModuleError (CommandFailed).
 QString translate(const QString &sql, const ColumnKinds *columns = nullptr);
 
