@@ -314,8 +314,30 @@ SaveResult ClearingStore::save(const ClearingDraft &draft, clsAuditKit &audit)
     }
     if (!draft.lines.isEmpty())
         writeDetails(clearingId, draft.lines);
-    if (editing || !draft.lines.isEmpty())
-        applyStock(clearingId, draft.lines, editing);
+    if (editing || !draft.lines.isEmpty()) {
+        try {
+            applyStock(clearingId, editing);
+        } catch (const ModuleError &refusal) {
+            // No write-off may take the bad stock below zero: another till may have written
+            // the same stock off since the editor opened. The stock procedure refuses such a
+            // clearing; once everything is undone (the stock and the clearing's rows are then
+            // what the refusal was judged against) the first line short of stock is named in
+            // the user's terms. Only the procedure's own refusal is looked into: any other
+            // failure is reported as it stands.
+            if (!refusal.description().contains(u"cannot write off"_s, Qt::CaseInsensitive))
+                throw;
+            try {
+                transaction.rollback();
+                checkStockCovers(draft.lines, editing ? clearingId : 0);
+            } catch (const ModuleError &shortage) {
+                if (shortage.number() == ClearingError::StockShort)
+                    throw;
+            } catch (...) {
+                // The procedure's own failure is the one to report.
+            }
+            throw;
+        }
+    }
     if (draft.saveAlongside)
         draft.saveAlongside(con, clearingId);
 
@@ -440,34 +462,12 @@ void ClearingStore::writeDetails(qint32 clearingId, const QList<ClearingLine> &l
     }
 }
 
-void ClearingStore::applyStock(qint32 clearingId, const QList<ClearingLine> &lines, bool editing)
+void ClearingStore::applyStock(qint32 clearingId, bool editing)
 {
-    // No write-off may take the bad stock below zero: another till may have written the same
-    // stock off since the editor opened. The stock procedure refuses such a clearing and
-    // leaves the stock as it was; the lines are then looked through to name the first one
-    // short of stock in the user's terms (any other refusal is reported as it stands).
-    try {
-        if (editing)
-            m_context.connection().callProcedure(u"spEditShopDamageClearing"_s,
-                                                 {clearingId, m_context.intShopID, u"N"_s});
-        else
-            m_context.connection().callProcedure(u"spUpdateshopDamageClearing"_s,
-                                                 {clearingId, m_context.intShopID, u"F"_s});
-    } catch (const ModuleError &refusal) {
-        // Only the procedure's own refusal is looked into: after any other failure the
-        // transaction may be gone, and the stock read would name a wrong cause.
-        if (!refusal.description().contains(u"cannot write off"_s, Qt::CaseInsensitive))
-            throw;
-        try {
-            checkStockCovers(lines, editing ? clearingId : 0);
-        } catch (const ModuleError &shortage) {
-            if (shortage.number() == ClearingError::StockShort)
-                throw;
-        } catch (...) {
-            // The procedure's own failure is the one to report.
-        }
-        throw;
-    }
+    if (editing)
+        m_context.connection().callProcedure(u"spEditShopDamageClearing"_s, {clearingId, m_context.intShopID, u"N"_s});
+    else
+        m_context.connection().callProcedure(u"spUpdateshopDamageClearing"_s, {clearingId, m_context.intShopID, u"F"_s});
 }
 
 bool ClearingStore::backDatedStockHolds(const ClearingDraft &draft, bool &anyDetail)
@@ -523,11 +523,11 @@ void ClearingStore::reverse(qint32 clearingId)
 void ClearingStore::checkStockCovers(const QList<ClearingLine> &lines, qint32 editedClearingId)
 {
     QHash<quint64, double> stock = badStockOfShop(m_context.connection(), m_context.intShopID);
-    // An edit may clear again what the clearing wrote off before it (kept aside by the stock
-    // procedure's "O" step until the edit moves the difference).
+    // An edit may clear again what the clearing wrote off before it: its stored rows.
     if (editedClearingId != 0) {
         auto prior = m_context.connection().open(
-            u"select itemid, shipmentid, writeoffqty from ShopDamageClearingPrior where clearingid = ? and shopid = ?"_s,
+            u"select dcditemid, dcdShipmentID, dcdwriteoffqty from LOsShopDamageClearingDetails "
+            u"where dcdclearingid = ? and dcdshopid = ?"_s,
             CursorType::ForwardOnly, LockType::ReadOnly, {editedClearingId, m_context.intShopID});
         for (; !prior->eof(); prior->moveNext())
             stock[stockKey(prior->field(0).toLongLong(), prior->field(1).toLongLong())] += prior->field(2).toDouble();

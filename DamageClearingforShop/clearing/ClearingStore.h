@@ -137,14 +137,15 @@ public:
 
     // Raises ClearingError::StockShort when a line writes off more than the shop's bad
     // stock of its item and shipment now holds, naming the item and both quantities. For an
-    // edit (editedClearingId not 0) the stock also holds what that clearing wrote off before.
+    // edit (editedClearingId not 0) the stock also holds what that clearing's stored rows
+    // write off (outside the edit's transaction: what it wrote off before).
     void checkStockCovers(const QList<ClearingLine> &lines, qint32 editedClearingId = 0);
 
 private:
     void lockHeaderRow(qint32 clearingId);
     qint32 writeHeader(const ClearingDraft &draft, const QString &number);
     void writeDetails(qint32 clearingId, const QList<ClearingLine> &lines);
-    void applyStock(qint32 clearingId, const QList<ClearingLine> &lines, bool editing);
+    void applyStock(qint32 clearingId, bool editing);
     bool backDatedStockHolds(const ClearingDraft &draft, bool &anyDetail);
     QString readableNextNumber(const QString &prefix);
 

@@ -156,6 +156,12 @@ public:
         m_connection.commitTrans();
         m_done = true;
     }
+    // Undoes everything now, before the guard goes (a failure raises).
+    void rollback()
+    {
+        m_done = true;
+        m_connection.rollbackTrans();
+    }
     TransactionGuard(const TransactionGuard &) = delete;
     TransactionGuard &operator=(const TransactionGuard &) = delete;
 
