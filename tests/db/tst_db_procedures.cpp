@@ -57,6 +57,7 @@ private slots:
     void replayFromDate();
     void editMovesOnlyTheDifference();
     void refusedEditChangesNothing();
+    void keptRowsEndWithTheirTransaction();
 
 private:
     QMap<QPair<int, int>, double> stock();
@@ -368,6 +369,21 @@ void TestDbProcedures::editMovesOnlyTheDifference()
     QCOMPARE(rs->field(0).toDouble(), -2.5);
 }
 
+// The old rows an edit keeps belong to its transaction: after a rollback a later "N" finds
+// none, so every row counts as new and is written off in full.
+void TestDbProcedures::keptRowsEndWithTheirTransaction()
+{
+    addClearing(7, {{{10, 100, 5}, 2}});
+    QCOMPARE(m_db->callProcedure(u"spUpdateshopDamageClearing"_s, {7, 1, u"F"_s}).toInt(), 0);
+    m_db->beginTrans();
+    m_db->callProcedure(u"spEditShopDamageClearing"_s, {7, 1, u"O"_s});
+    m_db->rollbackTrans();
+    m_db->beginTrans();
+    QCOMPARE(m_db->callProcedure(u"spEditShopDamageClearing"_s, {7, 1, u"N"_s}).toInt(), 0);
+    m_db->commitTrans();
+    QCOMPARE(stock().value({301010, 100}), 1.0);
+}
+
 void TestDbProcedures::refusedEditChangesNothing()
 {
     addClearing(7, {{{10, 100, 5}, 2}, {{11, 101, 2.5}, 1}});
@@ -388,13 +404,19 @@ void TestDbProcedures::refusedEditChangesNothing()
         QVERIFY2(e.description().contains(u"cannot write off 1.501 of item 11, shipment 101 in shop 1: the bad stock is 1.500."_s),
                  qPrintable(e.description()));
     }
-    // Within the caller's transaction, which goes on: the kept rows are still there (the
-    // editor reads them to name the row), the stock and ledger as they were.
+    // Within the caller's transaction, which goes on: the stock and ledger as they were, and
+    // the old rows still kept, so that a row brought within the stock moves by the
+    // difference from them (11/101: 2.5 against the 1 written off before).
     QCOMPARE(m_db->transactionLevel(), 1);
     QCOMPARE(stock(), before);
     QCOMPARE(int(ledger().size()), ledgerBefore);
-    QCOMPARE(m_db->open(u"select sum(writeoffqty) from ShopDamageClearingPrior"_s)->field(0).toDouble(), 3.0);
+    m_db->execute(u"update LOsShopDamageClearingDetails set dcdwriteoffqty = 2.5 where dcdclearingid = 7 "
+                  "and dcditemid = 11"_s);
+    QCOMPARE(m_db->callProcedure(u"spEditShopDamageClearing"_s, {7, 1, u"N"_s}).toInt(), 0);
+    QCOMPARE(stock().value({301011, 101}), 0.0);
+    QCOMPARE(stock().value({301010, 100}), before.value({301010, 100}) + 1);
     m_db->rollbackTrans();
+    QCOMPARE(stock(), before);
     QCOMPARE(m_db->open(u"select count(*) from ShopDamageClearingPrior"_s)->field(0).toInt(), 0);
 }
 

@@ -221,6 +221,34 @@ std::unique_ptr<Recordset> SqliteConnection::open(const QString &sql, CursorType
     return openOn(m_core, m_core->translate(sql), cursor, lock, params);
 }
 
+void SqliteConnection::forEachRowNative(const QString &sql, const QVariantList &params,
+                                        const std::function<void(sqlite3_stmt *)> &row)
+{
+    const QString routine = u"Recordset.Open"_s;
+    sqlitedetail::Entry &entry = m_core->entry(sql, routine);
+    if (entry.multi)
+        m_core->fail(SQLITE_ERROR, routine, u"A recordset can be opened on one statement only."_s);
+    sqlitedetail::Lease lease = m_core->acquire(sql, entry, routine);
+    m_core->bind(lease.get(), params, routine);
+    while (m_core->step(lease.get(), u"Recordset.MoveNext"_s) == SQLITE_ROW)
+        row(lease.get());
+}
+
+void SqliteConnection::keepForTransaction(const QString &key, std::shared_ptr<const void> value)
+{
+    if (m_core->level == 0)
+        m_core->fail(SQLITE_ERROR, u"Connection.Execute"_s, u"No transaction is active."_s);
+    m_core->keptForTransaction.insert(key, {m_core->transactionSerial, std::move(value)});
+}
+
+std::shared_ptr<const void> SqliteConnection::keptForTransaction(const QString &key) const
+{
+    const auto kept = m_core->keptForTransaction.constFind(key);
+    if (kept == m_core->keptForTransaction.cend() || m_core->level == 0 || kept->first != m_core->transactionSerial)
+        return nullptr;
+    return kept->second;
+}
+
 std::unique_ptr<Recordset> SqliteConnection::openNative(const QString &sql, CursorType cursor, LockType lock,
                                                         const QVariantList &params)
 {
@@ -236,6 +264,8 @@ int SqliteConnection::beginTrans()
         // Taking the write lock now: the busy wait applies here, and a transaction never has
         // to give up half-way because another connection wrote first.
         m_core->exec(u"BEGIN IMMEDIATE"_s, routine);
+        ++m_core->transactionSerial;
+        m_core->keptForTransaction.clear(); // an earlier transaction's, however it ended
     } else {
         m_core->exec(u"SAVEPOINT dmgclr_%1"_s.arg(m_core->level + 1), routine);
     }

@@ -16,9 +16,11 @@
 
 #include "database/Database.h"
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace dmgclr {
 
@@ -80,6 +82,16 @@ public:
     std::unique_ptr<Recordset> openNative(const QString &sql, CursorType cursor = CursorType::ForwardOnly,
                                           LockType lock = LockType::ReadOnly,
                                           const QVariantList &params = {});
+    // Steps a statement of SQLite's own dialect and hands each row to `row` as the engine's
+    // statement, to be read with sqlite3_column_*: for procedures that read many rows.
+    void forEachRowNative(const QString &sql, const QVariantList &params,
+                          const std::function<void(sqlite3_stmt *)> &row);
+    // What a stored procedure keeps for a later call within the same transaction, as a
+    // server's procedure keeps rows in a table: keepForTransaction needs an open
+    // transaction, and what it keeps is gone (keptForTransaction answers null) once that
+    // transaction has ended, however it ended.
+    void keepForTransaction(const QString &key, std::shared_ptr<const void> value);
+    std::shared_ptr<const void> keptForTransaction(const QString &key) const;
     // The longest wait for a lock under a command time-out of 0, in milliseconds (the
     // program-wide bound; 5 minutes unless changed).
     static void setLongestWait(int milliseconds);

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <vector>
 
@@ -207,6 +209,26 @@ QVariant updateShopStock(SqliteConnection &db, const QVariantList &params)
     return 0;
 }
 
+// A clearing's detail row as the edit's stock step compares it: its key and its write-off.
+struct StockLine {
+    std::pair<qint32, qint32> key; // item, shipment
+    double qty = 0;
+};
+
+// The clearing's detail rows in their key order (item, shipment), read straight off the
+// statement.
+std::vector<StockLine> detailRowsInKeyOrder(SqliteConnection &db, qint32 clearingId, qint32 shopId)
+{
+    std::vector<StockLine> rows;
+    db.forEachRowNative(u"select dcditemid, dcdShipmentID, dcdwriteoffqty from LOsShopDamageClearingDetails "
+                        "where dcdclearingid = ? and dcdshopid = ? order by dcditemid, dcdShipmentID"_s,
+                        {clearingId, shopId}, [&](sqlite3_stmt *row) {
+                            rows.push_back({{sqlite3_column_int(row, 0), sqlite3_column_int(row, 1)},
+                                            sqlite3_column_double(row, 2)});
+                        });
+    return rows;
+}
+
 // spEditShopDamageClearing(clearingId, shopId, step): "O" keeps the clearing's detail rows
 // before an edit deletes them, "N" moves the stock by the difference once the new rows are in.
 QVariant editShopDamageClearing(SqliteConnection &db, const QVariantList &params)
@@ -220,81 +242,47 @@ QVariant editShopDamageClearing(SqliteConnection &db, const QVariantList &params
         fail(name, u"the step '%1' is unknown; \"O\" keeps the old rows, \"N\" moves the difference."_s.arg(
                        params[2].toString()));
     const QVariantList key{clearingId, shopId};
-    // The kept rows live only inside the edit's transaction, on this connection: a table of
-    // the connection's own (in its temporary database, written to no journal on disk) stands
-    // in for the shared one under the same name, so the stock check of the store reads them
-    // too. It holds one edit's rows at a time and is emptied whole.
-    db.executeNative(u"create temp table if not exists ShopDamageClearingPrior (clearingid integer not null, "
-                     "shopid integer not null, itemid integer not null, shipmentid integer not null, "
-                     "writeoffqty decimal(18,3) not null, primary key (clearingid, shopid, itemid, shipmentid)) "
-                     "without rowid"_s);
+    // The kept rows live only inside the edit's transaction, on this connection, one
+    // clearing's at a time.
+    const QString keptKey = name + u'/' + QString::number(clearingId) + u'/' + QString::number(shopId);
     if (step == u"O") {
-        db.executeNative(u"delete from temp.ShopDamageClearingPrior"_s);
-        db.executeNative(u"insert into ShopDamageClearingPrior (clearingid, shopid, itemid, shipmentid, writeoffqty) "
-                         "select dcdclearingid, dcdshopid, dcditemid, dcdShipmentID, dcdwriteoffqty "
-                         "from LOsShopDamageClearingDetails where dcdclearingid = ? and dcdshopid = ?"_s,
-                         key);
+        db.keepForTransaction(keptKey, std::make_shared<const std::vector<StockLine>>(
+                                           detailRowsInKeyOrder(db, clearingId, shopId)));
         return 0;
     }
 
     // The rows whose write-off changed, with the change to the bad stock (old less new). The
-    // kept rows and the new rows are both read in their key order and merged: two passes in
-    // order, no look-up per row.
+    // kept rows and the new rows are both in their key order and merged: one pass, no
+    // look-up per row. Without kept rows (no "O" in this transaction) every row is new.
+    const auto kept = std::static_pointer_cast<const std::vector<StockLine>>(db.keptForTransaction(keptKey));
+    const std::vector<StockLine> none;
+    const std::vector<StockLine> &old = kept ? *kept : none;
+    const std::vector<StockLine> fresh = detailRowsInKeyOrder(db, clearingId, shopId);
     struct Change {
         qint32 item;
         qint32 shipment;
         double change;
     };
     std::vector<Change> changes;
-    {
-        // Each side's current row, read once: its key and its write-off.
-        struct Side {
-            explicit Side(std::unique_ptr<Recordset> result) : rs(std::move(result)) {}
-
-            std::unique_ptr<Recordset> rs;
-            std::pair<qint64, qint64> key;
-            double qty = 0;
-
-            bool read()
-            {
-                if (rs->eof())
-                    return false;
-                key = {rs->field(0).toLongLong(), rs->field(1).toLongLong()};
-                qty = rs->field(2).toDouble();
-                return true;
-            }
-            bool next()
-            {
-                rs->moveNext();
-                return read();
-            }
-        };
-        Side old{db.openNative(u"select itemid, shipmentid, writeoffqty from ShopDamageClearingPrior "
-                               "where clearingid = ? and shopid = ? order by itemid, shipmentid"_s,
-                               CursorType::ForwardOnly, LockType::ReadOnly, key)};
-        Side fresh{db.openNative(u"select dcditemid, dcdShipmentID, dcdwriteoffqty from LOsShopDamageClearingDetails "
-                                 "where dcdclearingid = ? and dcdshopid = ? order by dcditemid, dcdShipmentID"_s,
-                                 CursorType::ForwardOnly, LockType::ReadOnly, key)};
-        bool hasOld = old.read();
-        bool hasNew = fresh.read();
-        const auto add = [&](std::pair<qint64, qint64> k, double change) {
-            const double rounded = std::round(change * 1000.0) / 1000.0;
-            if (std::fabs(rounded) >= QuantityTolerance)
-                changes.push_back({qint32(k.first), qint32(k.second), rounded});
-        };
-        while (hasOld || hasNew) {
-            if (!hasNew || (hasOld && old.key < fresh.key)) {
-                add(old.key, old.qty); // left out: all of it back
-                hasOld = old.next();
-            } else if (!hasOld || fresh.key < old.key) {
-                add(fresh.key, -fresh.qty); // new: all of it off
-                hasNew = fresh.next();
-            } else {
-                if (old.qty != fresh.qty)
-                    add(fresh.key, old.qty - fresh.qty);
-                hasOld = old.next();
-                hasNew = fresh.next();
-            }
+    const auto add = [&](std::pair<qint32, qint32> k, double change) {
+        const double rounded = std::round(change * 1000.0) / 1000.0;
+        if (std::fabs(rounded) >= QuantityTolerance)
+            changes.push_back({k.first, k.second, rounded});
+    };
+    auto o = old.cbegin();
+    auto n = fresh.cbegin();
+    while (o != old.cend() || n != fresh.cend()) {
+        if (n == fresh.cend() || (o != old.cend() && o->key < n->key)) {
+            add(o->key, o->qty); // left out: all of it back
+            ++o;
+        } else if (o == old.cend() || n->key < o->key) {
+            add(n->key, -n->qty); // new: all of it off
+            ++n;
+        } else {
+            if (o->qty != n->qty)
+                add(n->key, o->qty - n->qty);
+            ++o;
+            ++n;
         }
     }
     if (!changes.empty()) {
@@ -347,7 +335,7 @@ QVariant editShopDamageClearing(SqliteConnection &db, const QVariantList &params
                              {shopId, c.item, c.shipment, transDate, clearingId, c.change});
         }
     }
-    db.executeNative(u"delete from temp.ShopDamageClearingPrior"_s);
+    db.keepForTransaction(keptKey, nullptr); // moved: nothing is left to keep
     return 0;
 }
 

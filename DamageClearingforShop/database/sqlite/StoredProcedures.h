@@ -16,7 +16,8 @@
 //   spEditShopDamageClearing(clearingId, shopId, step)
 //       An edit that rewrites a saved clearing's detail rows moves the stock once, by the
 //       difference. Call "O" in the edit's transaction before the old detail rows are deleted:
-//       it keeps them (ShopDamageClearingPrior) and moves nothing. Call "N" once the new rows
+//       it keeps them for the transaction, on the connection (the server's procedure keeps them
+//       in ShopDamageClearingPrior), and moves nothing. Call "N" once the new rows
 //       are written: for each item and shipment whose write-off changed (a row left out counts
 //       as a new write-off of 0, a new row as an old one of 0) the bad stock gets the old
 //       write-off back and loses the new one, one ledger movement per changed row records the
