@@ -128,6 +128,7 @@ void saveClearingReasons(Connection &connection, qint32 companyId, qint32 cleari
     };
     const auto optionalField = [](const QVariant &v) { return v.isNull() ? std::optional<qint32>() : v.toInt(); };
     QHash<quint64, StoredLine> stored;
+    stored.reserve(reasons.lines.size()); // an edit's lines are mostly the stored ones
     {
         auto rs = connection.open(
             u"select dclitemid, dclShipmentID, dclvaluedqty, dclunitcost, dclreasonid, dclreasonapplied, dclnote "

@@ -7,5 +7,6 @@ list(APPEND DMGCLR_SOURCES
     base/Convert.h base/Convert.cpp
     base/DecimalDigits.h base/DecimalDigits.cpp
     base/MsgBox.h base/MsgBox.cpp
+    base/ValueTexts.h
     base/ReportEngine.h
 )

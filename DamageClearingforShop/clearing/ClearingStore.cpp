@@ -4,6 +4,7 @@
 #include "module/ClosedPeriod.h"
 #include "module/basShopClearing.h"
 #include "base/Convert.h"
+#include "base/ValueTexts.h"
 #include "platform/ListView.h"
 #include "base/ModuleConstants.h"
 #include "base/ModuleError.h"
@@ -258,6 +259,7 @@ void ClearingStore::listClearing(clsCoreDb &coreDb, ListView &list, const Cleari
     const QHash<quint64, double> badStock = badStockOfShop(m_context.connection(), m_context.intShopID);
     const qint32 count = list.itemCount();
     ListView::ChangeBatch batch(list); // the listeners hear of the rows once
+    ValueTexts quantities([](double quantity) { return convert::formatNumber(quantity, u"#0.000"_s); });
     for (qint32 i = 1; i <= count; ++i) {
         const double itemId = convert::val(list.subItem(i, ItemColumn));
         if (itemId <= 0)
@@ -266,8 +268,8 @@ void ClearingStore::listClearing(clsCoreDb &coreDb, ListView &list, const Cleari
             badStock.value(stockKey(qint64(itemId), qint64(convert::val(list.subItem(i, ShipmentColumn)))), 0.0);
         const double writeOff = convert::val(list.subItem(i, WriteOffColumn));
         const double damaged = clearing.cancelled ? current : writeOff + current;
-        list.setSubItem(i, DamageColumn, convert::formatNumber(damaged, u"#0.000"_s));
-        list.setSubItem(i, WriteOffColumn, convert::formatNumber(writeOff, u"#0.000"_s));
+        list.setSubItem(i, DamageColumn, quantities.text(damaged));
+        list.setSubItem(i, WriteOffColumn, quantities.text(writeOff));
     }
 }
 

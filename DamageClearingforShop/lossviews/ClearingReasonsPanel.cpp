@@ -2,6 +2,7 @@
 
 #include "analysis/DamageReasons.h"
 #include "base/Convert.h"
+#include "base/ValueTexts.h"
 #include "platform/ListView.h"
 #include "base/MsgBox.h"
 #include "database/Database.h"
@@ -247,21 +248,13 @@ void ClearingReasonsPanel::refreshRows(int first, int last)
             items.append(cellId(m_list, i, PanelItemColumn));
         readCosts(items);
         const std::optional<qint32> clearingReason = this->clearingReason();
-        // A value met before in this pass is shown with the same text, made once: a list
-        // repeats its costs and quantities.
-        QHash<double, QString> valueTexts;
+        ValueTexts valueTexts([](double amount) { return QString::number(amount, 'f', 2); });
         ListView::ChangeBatch batch(m_list); // told once, while this panel still ignores it
         for (int i = first; i <= last; ++i) {
             const RowValue row = rowValue(i, items[i - first]);
             const QString reason = reasonText(row.line.reasonId ? row.line.reasonId : clearingReason);
             total += row.amount;
-            auto known = valueTexts.constFind(row.amount);
-            if (known == valueTexts.cend()) {
-                if (valueTexts.size() >= 4096)
-                    valueTexts.clear();
-                known = valueTexts.insert(row.amount, QString::number(row.amount, 'f', 2));
-            }
-            const QString &value = *known;
+            const QString &value = valueTexts.text(row.amount);
             if (m_list.subItem(i, ReasonColumn) != reason)
                 m_list.setSubItem(i, ReasonColumn, reason);
             if (m_list.subItem(i, ValueColumn) != value)
