@@ -126,7 +126,6 @@ void saveClearingReasons(Connection &connection, qint32 companyId, qint32 cleari
         double unitCost = 0;
         bool written = false; // a line of the clearing stands for it (the rest are deleted)
     };
-    const auto optionalField = [](const QVariant &v) { return v.isNull() ? std::optional<qint32>() : v.toInt(); };
     QHash<quint64, StoredLine> stored;
     stored.reserve(reasons.lines.size()); // an edit's lines are mostly the stored ones
     {
@@ -134,14 +133,18 @@ void saveClearingReasons(Connection &connection, qint32 companyId, qint32 cleari
             u"select dclitemid, dclShipmentID, dclvaluedqty, dclunitcost, dclreasonid, dclreasonapplied, dclnote "
             "from LOsShopDamageClearingLine where dclclearingid = ? and dclshopid = ?"_s,
             CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId});
+        const auto optionalId = [&rs](int field) {
+            return rs->fieldIsNull(field) ? std::optional<qint32>() : qint32(rs->fieldNumber(field));
+        };
         for (; !rs->eof(); rs->moveNext()) {
             StoredLine line;
-            line.valuedQty = convert::toDouble(rs->field(2));
-            line.unitCost = convert::toDouble(rs->field(3));
-            line.reasonId = optionalField(rs->field(4));
-            line.reasonApplied = optionalField(rs->field(5));
-            line.note = rs->field(6);
-            stored.insert(lineKey(rs->field(0).toInt(), rs->field(1).toInt()), line);
+            line.valuedQty = rs->fieldNumber(2);
+            line.unitCost = rs->fieldNumber(3);
+            line.reasonId = optionalId(4);
+            line.reasonApplied = optionalId(5);
+            if (!rs->fieldIsNull(6))
+                line.note = rs->field(6);
+            stored.insert(lineKey(qint32(rs->fieldNumber(0)), qint32(rs->fieldNumber(1))), line);
         }
         rs->close();
     }

@@ -56,8 +56,8 @@ QHash<quint64, double> badStockOfShop(Connection &con, qint32 shopId)
                            + QString::number(shopId),
                        CursorType::ForwardOnly, LockType::ReadOnly);
     for (; !rs->eof(); rs->moveNext()) {
-        const QVariant bad = rs->field(2);
-        stock[stockKey(rs->field(0).toLongLong(), rs->field(1).toLongLong())] += bad.isNull() ? 0.0 : bad.toDouble();
+        stock[stockKey(qint64(rs->fieldNumber(0)), qint64(rs->fieldNumber(1)))] +=
+            rs->fieldIsNull(2) ? 0.0 : rs->fieldNumber(2);
     }
     rs->close();
     return stock;

@@ -75,16 +75,17 @@ QList<ClearingLineValue> ClearingStore::lineValues(Connection &connection, qint3
         CursorType::ForwardOnly, LockType::ReadOnly, {clearingId, shopId});
     for (; !rs->eof(); rs->moveNext()) {
         ClearingLineValue line;
-        line.itemId = rs->field(0).toInt();
-        line.shipmentId = rs->field(1).toInt();
-        line.writeOffQty = convert::toDouble(rs->field(2));
-        if (!rs->field(3).isNull())
-            line.reasonId = rs->field(3).toInt();
-        line.note = convert::toText(rs->field(4));
-        line.hasValueRow = !rs->field(6).isNull();
+        line.itemId = qint32(rs->fieldNumber(0));
+        line.shipmentId = qint32(rs->fieldNumber(1));
+        line.writeOffQty = rs->fieldNumber(2);
+        if (!rs->fieldIsNull(3))
+            line.reasonId = qint32(rs->fieldNumber(3));
+        if (!rs->fieldIsNull(4))
+            line.note = convert::toText(rs->field(4));
+        line.hasValueRow = !rs->fieldIsNull(6);
         if (line.hasValueRow) {
-            line.unitCost = convert::toDouble(rs->field(5));
-            line.valuedQty = convert::toDouble(rs->field(7));
+            line.unitCost = rs->fieldNumber(5);
+            line.valuedQty = rs->fieldNumber(7);
         }
         lines.append(line);
     }

@@ -44,6 +44,11 @@ public:
     // The field as a list shows it: convert::toText(field(index)). An engine may read it
     // straight from the result without making the value.
     virtual QString fieldText(int index) const { return convert::toText(field(index)); }
+    // The field as a number, as convert::toDouble(field(index)) reads it (raising as it
+    // does), and whether the field holds no value: an engine may read a stored number
+    // straight from the result without making the value.
+    virtual double fieldNumber(int index) const { return convert::toDouble(field(index)); }
+    virtual bool fieldIsNull(int index) const { return field(index).isNull(); }
 
     // Number of rows; -1 for a forward-only result, as the platform answers.
     virtual int recordCount() = 0;

@@ -7,6 +7,7 @@
 #include "database/setup/OpenDatabase.h"
 
 #include <QScopeGuard>
+#include <functional>
 #include <QtTest>
 
 using namespace dmgclr;
@@ -141,8 +142,18 @@ void TestDbLayer::valuesReadTyped()
         for (CursorType cursor : {CursorType::ForwardOnly, CursorType::Keyset}) {
             auto rs = m_db->open(u"select "_s + column + u" from "_s + source, cursor);
             const QVariant v = rs->field(0);
-            // Read as a list reads it, the same text as the value shows.
+            // Read as a list reads it, the same text as the value shows; read as a number, the
+            // same number as the value reads (or the same refusal).
             QCOMPARE(rs->fieldText(0), convert::toText(v));
+            QCOMPARE(rs->fieldIsNull(0), !v.isValid() || v.isNull());
+            const auto numberOf = [](const std::function<double()> &read) -> QVariant {
+                try {
+                    return read();
+                } catch (const ModuleError &e) {
+                    return u"!error %1"_s.arg(e.number());
+                }
+            };
+            QCOMPARE(numberOf([&] { return rs->fieldNumber(0); }), numberOf([&] { return convert::toDouble(v); }));
             if (!expected.isValid()) {
                 QVERIFY(!v.isValid() || v.isNull());
                 continue;

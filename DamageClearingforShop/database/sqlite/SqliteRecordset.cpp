@@ -81,6 +81,25 @@ public:
         return m_texts.text(index, QByteArrayView(text, bytes),
                             [&] { return readColumnText(stmt, column, kind, type, text, bytes); });
     }
+    double fieldNumber(int index) const override
+    {
+        requireCell(index);
+        sqlite3_stmt *stmt = m_lease.get();
+        const int column = index + m_shape->offset;
+        switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_INTEGER:
+            return double(sqlite3_column_int64(stmt, column));
+        case SQLITE_FLOAT:
+            return Recordset::fieldNumber(index); // null, a text or a date: as its value reads
+        default:
+            return Recordset::fieldNumber(index); // null, a text or a date: as its value reads
+        }
+    }
+    bool fieldIsNull(int index) const override
+    {
+        requireCell(index);
+        return sqlite3_column_type(m_lease.get(), index + m_shape->offset) == SQLITE_NULL;
+    }
     int recordCount() override { return -1; }
     void addNew() override { raiseNotUpdatable(); }
     void setField(QStringView, const QVariant &) override { raiseNotUpdatable(); }
