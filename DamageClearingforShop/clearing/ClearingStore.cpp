@@ -261,12 +261,12 @@ void ClearingStore::listClearing(clsCoreDb &coreDb, ListView &list, const Cleari
     ListView::ChangeBatch batch(list); // the listeners hear of the rows once
     ValueTexts quantities([](double quantity) { return convert::formatNumber(quantity, u"#0.000"_s); });
     for (qint32 i = 1; i <= count; ++i) {
-        const double itemId = convert::val(list.subItem(i, ItemColumn));
+        const double itemId = convert::val(list.subItemText(i, ItemColumn));
         if (itemId <= 0)
             continue;
         const double current =
-            badStock.value(stockKey(qint64(itemId), qint64(convert::val(list.subItem(i, ShipmentColumn)))), 0.0);
-        const double writeOff = convert::val(list.subItem(i, WriteOffColumn));
+            badStock.value(stockKey(qint64(itemId), qint64(convert::val(list.subItemText(i, ShipmentColumn)))), 0.0);
+        const double writeOff = convert::val(list.subItemText(i, WriteOffColumn));
         const double damaged = clearing.cancelled ? current : writeOff + current;
         list.setSubItem(i, DamageColumn, quantities.text(damaged));
         list.setSubItem(i, WriteOffColumn, quantities.text(writeOff));

@@ -205,7 +205,7 @@ void frmDamageClearing::showItemsSummary()
     double total = 0;
     const int rows = m_list->itemCount();
     for (int item = 1; item <= rows; ++item)
-        total += convert::val(m_list->subItem(item, WriteOffColumn));
+        total += convert::val(m_list->subItemText(item, WriteOffColumn));
     m_summary->setText(u"%1 %2, %3 to write off"_s.arg(rows)
                            .arg(rows == 1 ? u"item"_s : u"items"_s)
                            .arg(QString::number(total, 'f', 3)));
@@ -639,7 +639,7 @@ void frmDamageClearing::cmdOk_Click()
     bool anyWriteOff = false;
     const qint32 count = m_list->itemCount();
     for (qint32 i = 1; i <= count && !anyWriteOff; ++i)
-        anyWriteOff = cellValue(m_list->subItem(i, WriteOffColumn)) != 0;
+        anyWriteOff = cellValue(m_list->subItemText(i, WriteOffColumn)) != 0;
     if (!anyWriteOff) {
         MsgBox(u"Atleast one detail needed"_s, vbOKOnly + vbInformation, context.strMsgboxCaption);
         return;
@@ -694,11 +694,11 @@ ClearingDraft frmDamageClearing::draft() const
     draft.lines.reserve(count);
     for (qint32 i = 1; i <= count; ++i) {
         ClearingLine line;
-        line.itemId = qint32(cellValue(m_list->subItem(i, ItemColumn)));
-        line.shipmentId = qint32(cellValue(m_list->subItem(i, ShipmentColumn)));
-        line.damaged = cellValue(m_list->subItem(i, DamageColumn));
-        line.writeOff = cellValue(m_list->subItem(i, WriteOffColumn));
-        line.description = m_list->subItem(i, DescriptionColumn);
+        line.itemId = qint32(cellValue(m_list->subItemText(i, ItemColumn)));
+        line.shipmentId = qint32(cellValue(m_list->subItemText(i, ShipmentColumn)));
+        line.damaged = cellValue(m_list->subItemText(i, DamageColumn));
+        line.writeOff = cellValue(m_list->subItemText(i, WriteOffColumn));
+        line.description = m_list->subItemText(i, DescriptionColumn);
         draft.lines.append(std::move(line));
     }
     return draft;

@@ -36,7 +36,7 @@ quint64 keyOf(qint32 item, qint32 shipment)
 
 qint32 cellId(const ListView &list, int item, int column)
 {
-    return qint32(convert::val(list.subItem(item, column)));
+    return qint32(convert::val(list.subItemText(item, column)));
 }
 
 } // namespace
@@ -225,7 +225,7 @@ ClearingReasonsPanel::RowValue ClearingReasonsPanel::rowValue(int item, qint32 i
     const auto it = m_lines.constFind(keyOf(itemId, cellId(m_list, item, PanelShipmentColumn)));
     if (it != m_lines.cend())
         row.line = *it;
-    const double qty = convert::val(m_list.subItem(item, PanelWriteOffColumn));
+    const double qty = convert::val(m_list.subItemText(item, PanelWriteOffColumn));
     row.amount = costOf(itemId, row.line, qty) * qty;
     return row;
 }
@@ -255,9 +255,9 @@ void ClearingReasonsPanel::refreshRows(int first, int last)
             const QString reason = reasonText(row.line.reasonId ? row.line.reasonId : clearingReason);
             total += row.amount;
             const QString &value = valueTexts.text(row.amount);
-            if (m_list.subItem(i, ReasonColumn) != reason)
+            if (m_list.subItemText(i, ReasonColumn) != reason)
                 m_list.setSubItem(i, ReasonColumn, reason);
-            if (m_list.subItem(i, ValueColumn) != value)
+            if (m_list.subItemText(i, ValueColumn) != value)
                 m_list.setSubItem(i, ValueColumn, value);
         }
         if (whole)

@@ -225,9 +225,16 @@ void ListView::setItemText(int item, const QString &text)
 
 QString ListView::subItem(int item, int column) const
 {
+    return subItemText(item, column);
+}
+
+const QString &ListView::subItemText(int item, int column) const
+{
     d->checkItem(item);
     d->checkColumn(column, true);
-    return cellOf(d->items[size_t(item - 1)].cells, column);
+    static const QString missing;
+    const QStringList &cells = d->items[size_t(item - 1)].cells;
+    return column < cells.size() ? cells.at(column) : missing;
 }
 
 void ListView::setSubItem(int item, int column, const QString &text)

@@ -47,6 +47,8 @@ public:
     QString itemText(int item) const;
     void setItemText(int item, const QString &text);
     QString subItem(int item, int column) const;       // column >= 1; missing sub-items read empty
+    // The same text without a copy, for reading every row: valid until the list changes.
+    const QString &subItemText(int item, int column) const;
     void setSubItem(int item, int column, const QString &text);
     // Removing the selected item selects the item that takes its place (the one before it
     // when it was the last; none when the list becomes empty). Items after a removed one
