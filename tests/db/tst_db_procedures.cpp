@@ -369,8 +369,9 @@ void TestDbProcedures::editMovesOnlyTheDifference()
     QCOMPARE(rs->field(0).toDouble(), -2.5);
 }
 
-// The old rows an edit keeps belong to its transaction: after a rollback a later "N" finds
-// none, so every row counts as new and is written off in full.
+// The old rows an edit keeps are undone with the work that kept them: after a rollback of
+// the transaction, or of the savepoint "O" ran in, a later "N" finds none, so every row
+// counts as new and is written off in full (the stock goes from 3 to 1).
 void TestDbProcedures::keptRowsEndWithTheirTransaction()
 {
     addClearing(7, {{{10, 100, 5}, 2}});
@@ -379,6 +380,17 @@ void TestDbProcedures::keptRowsEndWithTheirTransaction()
     m_db->callProcedure(u"spEditShopDamageClearing"_s, {7, 1, u"O"_s});
     m_db->rollbackTrans();
     m_db->beginTrans();
+    m_db->beginTrans();
+    m_db->callProcedure(u"spEditShopDamageClearing"_s, {7, 1, u"O"_s});
+    m_db->rollbackTrans();
+    QCOMPARE(m_db->callProcedure(u"spEditShopDamageClearing"_s, {7, 1, u"N"_s}).toInt(), 0);
+    m_db->commitTrans();
+    QCOMPARE(stock().value({301010, 100}), 1.0);
+    // Kept in a savepoint that was released, they are the transaction's: "N" moves nothing.
+    m_db->beginTrans();
+    m_db->beginTrans();
+    m_db->callProcedure(u"spEditShopDamageClearing"_s, {7, 1, u"O"_s});
+    m_db->commitTrans();
     QCOMPARE(m_db->callProcedure(u"spEditShopDamageClearing"_s, {7, 1, u"N"_s}).toInt(), 0);
     m_db->commitTrans();
     QCOMPARE(stock().value({301010, 100}), 1.0);

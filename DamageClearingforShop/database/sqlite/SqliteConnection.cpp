@@ -238,15 +238,16 @@ void SqliteConnection::keepForTransaction(const QString &key, std::shared_ptr<co
 {
     if (m_core->level == 0)
         m_core->fail(SQLITE_ERROR, u"Connection.Execute"_s, u"No transaction is active."_s);
-    m_core->keptForTransaction.insert(key, {m_core->transactionSerial, std::move(value)});
+    // The procedure runs in a savepoint of its own: what it keeps is its caller's work.
+    m_core->keptForTransaction.insert(key, {m_core->transactionSerial, m_core->level - 1, std::move(value)});
 }
 
 std::shared_ptr<const void> SqliteConnection::keptForTransaction(const QString &key) const
 {
     const auto kept = m_core->keptForTransaction.constFind(key);
-    if (kept == m_core->keptForTransaction.cend() || m_core->level == 0 || kept->first != m_core->transactionSerial)
+    if (kept == m_core->keptForTransaction.cend() || m_core->level == 0 || kept->serial != m_core->transactionSerial)
         return nullptr;
-    return kept->second;
+    return kept->value;
 }
 
 std::unique_ptr<Recordset> SqliteConnection::openNative(const QString &sql, CursorType cursor, LockType lock,
@@ -287,6 +288,11 @@ void SqliteConnection::commitTrans()
         m_core->exec(u"COMMIT"_s, routine);
     else
         m_core->exec(u"RELEASE dmgclr_%1"_s.arg(m_core->level), routine);
+    // What the released savepoint's work kept is now the enclosing level's.
+    for (auto &kept : m_core->keptForTransaction) {
+        if (kept.level == m_core->level)
+            --kept.level;
+    }
     --m_core->level;
 }
 
@@ -300,6 +306,8 @@ void SqliteConnection::rollbackTrans()
         }
         m_core->fail(SQLITE_ERROR, routine, u"No transaction is active."_s);
     }
+    // What the undone work kept goes with it.
+    m_core->keptForTransaction.removeIf([level = m_core->level](const auto &kept) { return kept.value().level >= level; });
     if (m_core->level == 1) {
         m_core->exec(u"ROLLBACK"_s, routine);
     } else {

@@ -87,9 +87,10 @@ public:
     void forEachRowNative(const QString &sql, const QVariantList &params,
                           const std::function<void(sqlite3_stmt *)> &row);
     // What a stored procedure keeps for a later call within the same transaction, as a
-    // server's procedure keeps rows in a table: keepForTransaction needs an open
-    // transaction, and what it keeps is gone (keptForTransaction answers null) once that
-    // transaction has ended, however it ended.
+    // server's procedure keeps rows in a table: keepForTransaction, called by a procedure
+    // (which runs in a savepoint of its own), keeps it as its caller's work. It is gone
+    // (keptForTransaction answers null) once that work is rolled back or the transaction
+    // has ended, however it ended.
     void keepForTransaction(const QString &key, std::shared_ptr<const void> value);
     std::shared_ptr<const void> keptForTransaction(const QString &key) const;
     // The longest wait for a lock under a command time-out of 0, in milliseconds (the

@@ -230,8 +230,14 @@ public:
     int level = 0;
     quint64 transactionSerial = 0; // counts the outermost transactions begun
     bool abandoned = false; // the engine rolled the open transaction back after an error
-    // What stored procedures keep for a later call, with the transaction it belongs to.
-    QHash<QString, std::pair<quint64, std::shared_ptr<const void>>> keptForTransaction;
+    // What stored procedures keep for a later call: with the transaction and the level
+    // (savepoint) whose work it is, undone with that work.
+    struct Kept {
+        quint64 serial = 0;
+        int level = 0;
+        std::shared_ptr<const void> value;
+    };
+    QHash<QString, Kept> keptForTransaction;
     bool readOnly = false;
     int timeoutSeconds = 30;
     // The wait for a lock in progress: when it began, and whether the observer was told.
