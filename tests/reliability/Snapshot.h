@@ -37,8 +37,7 @@ inline QStringList snapshot(SqliteConnection &con, bool maskMoments = false)
     }
     QStringList out;
     for (const QString &table : tables) {
-        // The database's own table, not a connection's table of the same name.
-        auto rs = con.openNative(u"select * from main.\""_s + table + u"\" order by _rowid_"_s);
+        auto rs = con.openNative(u"select * from \""_s + table + u"\" order by _rowid_"_s);
         const int n = rs->fieldCount();
         for (; !rs->eof(); rs->moveNext()) {
             QStringList fields;

@@ -90,7 +90,7 @@ public:
         case SQLITE_INTEGER:
             return double(sqlite3_column_int64(stmt, column));
         case SQLITE_FLOAT:
-            return Recordset::fieldNumber(index); // null, a text or a date: as its value reads
+            return sqlite3_column_double(stmt, column);
         default:
             return Recordset::fieldNumber(index); // null, a text or a date: as its value reads
         }
